@@ -1,0 +1,61 @@
+// The job thread: runs one file job on a worker thread, forwards progress to the window and
+// runs the completion on the window thread.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "app/FileJob.h"
+#include "crypto/cipher/cipher.h"
+#include "crypto/hashes/hash.h"
+#include "platform/Thread.h"
+
+class TThreadTaf;
+
+// What a job needs of the window that started it. Both calls run on the window thread.
+class TJobWindow {
+public:
+    virtual ~TJobWindow() = default;
+    // Shows the outcome: "File encrypted" / "File Decrypted" on success, the generic failure
+    // message on failure; a cancelled job shows nothing. Returns when the user has closed it.
+    virtual void ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled) = 0;
+    // Gives the inputs back and restores the two buttons' enabled states.
+    virtual void RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) = 0;
+};
+
+// One job at a time: set on the window thread when a job starts, cleared by the job.
+extern std::atomic<bool> gJobBusy;
+// The most recently started job; meaningful only while gJobBusy is set.
+extern std::atomic<TThreadTaf*> gCurrentJob;
+
+class TThreadTaf : public TThread {
+public:
+    TThreadTaf() : TThread(true) {}
+
+    TDCP_hash* Hash = nullptr;
+    TDCP_cipher* Cipher = nullptr;
+    std::u16string passphrase;
+    std::string inputfile;
+    std::string outputfile;
+    std::string codepage;  // empty: the system code page
+    std::atomic<bool> success{false};
+    bool ModeEncrypt = true;
+    TProgressEvent OnProgress;
+    bool btnEncrypWasEnabled = false;
+    bool btnDecryptWasEnabled = false;
+    TJobWindow* Window = nullptr;
+
+    // Asks the engine to stop after the chunk in progress (the window calls it while closing).
+    void RequestCancel();
+
+protected:
+    void Execute() override;
+
+private:
+    void DoEncrypt();
+    void DoDecrypt();
+    void Run();
+    void Pourcentage(const void* Sender, int32_t Value);
+    void Done(bool Cancelled);
+    void RestoreControls();
+};

@@ -1,0 +1,47 @@
+// lockvane-cli: the command-line front end over the same file job as the window.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        PrintUsage(true);
+        return 2;
+    }
+    const std::string command = args.front();
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    try {
+        if (command == "--help" || command == "-h" || command == "help") {
+            PrintUsage(false);
+            return 0;
+        }
+        if (command == "--version" || command == "-V") {
+            std::printf("lockvane-cli %s\n", LOCKVANE_VERSION);
+            return 0;
+        }
+        if (command == "encrypt")
+            return CmdEncryptDecrypt(true, rest);
+        if (command == "decrypt")
+            return CmdEncryptDecrypt(false, rest);
+        if (command == "hash")
+            return CmdHash(rest);
+        if (command == "cipher")
+            return CmdCipher(rest);
+        if (command == "list")
+            return CmdList(rest);
+        if (command == "selftest")
+            return CmdSelftest(rest);
+        throw UsageError("unknown command '" + command + "'");
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "lockvane-cli: %s\nTry 'lockvane-cli --help'.\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lockvane-cli: %s\n", e.what());
+        return 1;
+    }
+}

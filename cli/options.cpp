@@ -1,0 +1,58 @@
+#include "cli/options.h"
+
+std::optional<std::string> ParsedArgs::Value(const std::string& longName) const {
+    auto it = fValues.find(longName);
+    if (it == fValues.end())
+        return std::nullopt;
+    return it->second;
+}
+
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+    ParsedArgs out;
+    bool optionsDone = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsDone || a == "-" || a.empty() || a[0] != '-') {
+            out.fPositionals.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsDone = true;
+            continue;
+        }
+        std::string name = a, inlineValue;
+        bool hasInline = false;
+        if (a.rfind("--", 0) == 0) {
+            size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                name = a.substr(0, eq);
+                inlineValue = a.substr(eq + 1);
+                hasInline = true;
+            }
+        }
+        const OptionSpec* spec = nullptr;
+        for (const auto& s : specs)
+            if (name == s.shortName || name == s.longName)
+                spec = &s;
+        if (!spec)
+            throw UsageError("unknown option '" + a + "'");
+        if (!spec->takesValue) {
+            if (hasInline)
+                throw UsageError("option '" + name + "' takes no value");
+            out.fFlags.insert(spec->longName);
+            continue;
+        }
+        std::string value;
+        if (hasInline) {
+            value = inlineValue;
+        } else {
+            if (i + 1 >= args.size())
+                throw UsageError("option '" + name + "' needs a value");
+            value = args[++i];
+        }
+        if (out.fValues.count(spec->longName))
+            throw UsageError("option '" + name + "' given twice");
+        out.fValues[spec->longName] = value;
+    }
+    return out;
+}

@@ -1,0 +1,292 @@
+#include "crypto/cipher/blockcipher.h"
+
+#include <cstring>
+#include <string>
+
+#include "crypto/cipher/base64.h"
+#include "platform/SecureWipe.h"
+
+// ---- dispatch and string operations ----
+
+void TDCP_blockcipher::Encrypt(const void* Indata, void* Outdata, uint32_t Size) {
+    switch (fCipherMode) {
+    case cmCBC: EncryptCBC(Indata, Outdata, Size); break;
+    case cmCFB8bit: EncryptCFB8bit(Indata, Outdata, Size); break;
+    case cmCFBblock: EncryptCFBblock(Indata, Outdata, Size); break;
+    case cmOFB: EncryptOFB(Indata, Outdata, Size); break;
+    case cmCTR: EncryptCTR(Indata, Outdata, Size); break;
+    }
+}
+
+void TDCP_blockcipher::Decrypt(const void* Indata, void* Outdata, uint32_t Size) {
+    switch (fCipherMode) {
+    case cmCBC: DecryptCBC(Indata, Outdata, Size); break;
+    case cmCFB8bit: DecryptCFB8bit(Indata, Outdata, Size); break;
+    case cmCFBblock: DecryptCFBblock(Indata, Outdata, Size); break;
+    case cmOFB: DecryptOFB(Indata, Outdata, Size); break;
+    case cmCTR: DecryptCTR(Indata, Outdata, Size); break;
+    }
+}
+
+std::string TDCP_blockcipher::EncryptString(const std::string& Str) {
+    std::string out(Str.size(), '\0');
+    EncryptCFB8bit(Str.data(), out.data(), static_cast<uint32_t>(Str.size()));
+    return EncodeBase64Text(out);
+}
+
+std::string TDCP_blockcipher::DecryptString(const std::string& Str) {
+    std::string out = DecodeBase64Text(Str);
+    DecryptCFB8bit(out.data(), out.data(), static_cast<uint32_t>(out.size()));
+    return out;
+}
+
+std::u16string TDCP_blockcipher::EncryptUnicodeString(const std::u16string& Str) {
+    std::u16string out(Str.size(), u'\0');
+    EncryptCFB8bit(Str.data(), out.data(), static_cast<uint32_t>(Str.size() * 2));
+    return EncodeBase64WideText(out);
+}
+
+std::u16string TDCP_blockcipher::DecryptUnicodeString(const std::u16string& Str) {
+    std::u16string out = DecodeBase64WideText(Str);
+    DecryptCFB8bit(out.data(), out.data(), static_cast<uint32_t>(out.size() * 2));
+    return out;
+}
+
+// ---- the sized bases ----
+
+namespace {
+
+// dst = a XOR b over one block of N bytes (dst may equal a or b).
+template <uint32_t N>
+inline void XorBlock(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
+    for (uint32_t i = 0; i < N; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        x ^= y;
+        std::memcpy(dst + i, &x, 8);
+    }
+}
+
+// The partial tail of every mode: dst = src XOR the first r bytes of key.
+inline void XorBytes(uint8_t* dst, const uint8_t* src, const uint8_t* key, uint32_t r) {
+    for (uint32_t i = 0; i < r; ++i)
+        dst[i] = static_cast<uint8_t>(src[i] ^ key[i]);
+}
+
+}  // namespace
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::RequireInitialized() const {
+    if (!fInitialized)
+        throw EDCP_blockcipher("Cipher not initialized");
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::Init(const void* Key, uint32_t Size, const void* InitVector) {
+    TDCP_cipher::Init(Key, Size, InitVector);
+    ScheduleKey(Key, Size);
+    if (InitVector) {
+        std::memcpy(IV, InitVector, N);
+    } else {
+        std::memset(IV, 0, N);
+        EncryptECB(IV, IV);
+    }
+    Reset();
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::Burn() {
+    SecureFill(IV, N, 0xFF);
+    SecureFill(CV, N, 0xFF);
+    TDCP_cipher::Burn();
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::Reset() {
+    RequireInitialized();
+    std::memcpy(CV, IV, N);
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::SetIV(const void* Value) {
+    RequireInitialized();
+    std::memcpy(IV, Value, N);
+    Reset();
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::GetIV(void* Value) {
+    RequireInitialized();
+    std::memcpy(Value, CV, N);
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::AdvanceCounter() {
+    for (int i = static_cast<int>(N) - 1; i >= 0; --i) {
+        if (++CV[i] != 0)
+            break;
+    }
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t blocks = Size / N;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        XorBlock<N>(CV, CV, in);
+        EncryptECB(CV, CV);
+        std::memcpy(out, CV, N);
+        in += N;
+        out += N;
+    }
+    if (uint32_t r = Size % N) {
+        EncryptECB(CV, CV);
+        XorBytes(out, in, CV, r);
+    }
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::DecryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t blocks = Size / N;
+    alignas(16) uint8_t temp[N];
+    for (uint32_t b = 0; b < blocks; ++b) {
+        std::memcpy(temp, in, N);
+        DecryptECB(temp, out);
+        XorBlock<N>(out, out, CV);
+        std::memcpy(CV, temp, N);
+        in += N;
+        out += N;
+    }
+    if (uint32_t r = Size % N) {
+        EncryptECB(CV, CV);
+        XorBytes(out, in, CV, r);
+    }
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::EncryptCFB8bit(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    alignas(16) uint8_t temp[N];
+    for (uint32_t i = 0; i < Size; ++i) {
+        EncryptECB(CV, temp);
+        uint8_t c = static_cast<uint8_t>(in[i] ^ temp[0]);
+        out[i] = c;
+        std::memmove(CV, CV + 1, N - 1);
+        CV[N - 1] = c;
+    }
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::DecryptCFB8bit(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    alignas(16) uint8_t temp[N];
+    for (uint32_t i = 0; i < Size; ++i) {
+        EncryptECB(CV, temp);
+        uint8_t c = in[i];  // saved before the output is written, for in-place calls
+        out[i] = static_cast<uint8_t>(c ^ temp[0]);
+        std::memmove(CV, CV + 1, N - 1);
+        CV[N - 1] = c;
+    }
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::EncryptCFBblock(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t blocks = Size / N;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        EncryptECB(CV, CV);
+        XorBlock<N>(CV, CV, in);
+        std::memcpy(out, CV, N);
+        in += N;
+        out += N;
+    }
+    if (uint32_t r = Size % N) {
+        EncryptECB(CV, CV);
+        XorBytes(out, in, CV, r);
+    }
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::DecryptCFBblock(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t blocks = Size / N;
+    alignas(16) uint8_t temp[N];
+    for (uint32_t b = 0; b < blocks; ++b) {
+        std::memcpy(temp, in, N);
+        EncryptECB(CV, CV);
+        XorBlock<N>(out, temp, CV);
+        std::memcpy(CV, temp, N);
+        in += N;
+        out += N;
+    }
+    if (uint32_t r = Size % N) {
+        EncryptECB(CV, CV);
+        XorBytes(out, in, CV, r);
+    }
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::EncryptOFB(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t blocks = Size / N;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        EncryptECB(CV, CV);
+        XorBlock<N>(out, in, CV);
+        in += N;
+        out += N;
+    }
+    if (uint32_t r = Size % N) {
+        EncryptECB(CV, CV);
+        XorBytes(out, in, CV, r);
+    }
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::DecryptOFB(const void* Indata, void* Outdata, uint32_t Size) {
+    EncryptOFB(Indata, Outdata, Size);
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::EncryptCTR(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t blocks = Size / N;
+    alignas(16) uint8_t temp[N];
+    for (uint32_t b = 0; b < blocks; ++b) {
+        EncryptECB(CV, temp);
+        AdvanceCounter();
+        XorBlock<N>(out, in, temp);
+        in += N;
+        out += N;
+    }
+    if (uint32_t r = Size % N) {
+        EncryptECB(CV, temp);
+        AdvanceCounter();
+        XorBytes(out, in, temp, r);
+    }
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::DecryptCTR(const void* Indata, void* Outdata, uint32_t Size) {
+    EncryptCTR(Indata, Outdata, Size);
+}
+
+template class TDCP_sizedblockcipher<8>;
+template class TDCP_sizedblockcipher<16>;

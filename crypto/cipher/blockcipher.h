@@ -1,0 +1,113 @@
+// Block ciphers: the base every block cipher derives from, and the 64- and 128-bit sized bases
+// that hold the IV and chaining value and implement the five chaining modes. A concrete cipher
+// supplies its identity, ScheduleKey, EncryptECB, DecryptECB, Burn and SelfTest.
+#pragma once
+
+#include <cstdint>
+
+#include "crypto/cipher/cipher.h"
+
+class EDCP_blockcipher : public EDCP_cipher {
+public:
+    using EDCP_cipher::EDCP_cipher;
+};
+
+enum TDCP_ciphermode : uint8_t { cmCBC = 0, cmCFB8bit = 1, cmCFBblock = 2, cmOFB = 3, cmCTR = 4 };
+
+class TDCP_blockcipher : public TDCP_cipher {
+public:
+    explicit TDCP_blockcipher(TComponent* AOwner = nullptr) : TDCP_cipher(AOwner) {}
+
+    static int32_t GetBlockSize() { return -1; }
+    virtual int32_t BlockSize() const { return GetBlockSize(); }
+    void SetBlockSize(int32_t) {}
+
+    TDCP_ciphermode CipherMode() const { return fCipherMode; }
+    void SetCipherMode(TDCP_ciphermode Mode) { fCipherMode = Mode; }
+
+    virtual void SetIV(const void* /*Value*/) {}
+    virtual void GetIV(void* /*Value*/) {}
+    // One block; In and Out may be the same buffer.
+    virtual void EncryptECB(const void* /*Indata*/, void* /*Outdata*/) {}
+    virtual void DecryptECB(const void* /*Indata*/, void* /*Outdata*/) {}
+    virtual void EncryptCBC(const void*, void*, uint32_t) {}
+    virtual void DecryptCBC(const void*, void*, uint32_t) {}
+    virtual void EncryptCFB8bit(const void*, void*, uint32_t) {}
+    virtual void DecryptCFB8bit(const void*, void*, uint32_t) {}
+    virtual void EncryptCFBblock(const void*, void*, uint32_t) {}
+    virtual void DecryptCFBblock(const void*, void*, uint32_t) {}
+    virtual void EncryptOFB(const void*, void*, uint32_t) {}
+    virtual void DecryptOFB(const void*, void*, uint32_t) {}
+    virtual void EncryptCTR(const void*, void*, uint32_t) {}
+    virtual void DecryptCTR(const void*, void*, uint32_t) {}
+
+    // Dispatch on CipherMode.
+    void Encrypt(const void* Indata, void* Outdata, uint32_t Size) override;
+    void Decrypt(const void* Indata, void* Outdata, uint32_t Size) override;
+
+    // The string operations always use CFB-8 from the current chaining value.
+    std::string EncryptString(const std::string& Str) override;
+    std::string DecryptString(const std::string& Str) override;
+    std::u16string EncryptUnicodeString(const std::u16string& Str) override;
+    std::u16string DecryptUnicodeString(const std::u16string& Str) override;
+
+protected:
+    // Key setup from Size bits of Key; runs after the base has accepted the size.
+    virtual void ScheduleKey(const void* /*Key*/, uint32_t /*Size*/) {}
+
+private:
+    TDCP_ciphermode fCipherMode = cmCBC;
+};
+
+// The chaining modes for a block of N bytes.
+template <uint32_t N>
+class TDCP_sizedblockcipher : public TDCP_blockcipher {
+public:
+    explicit TDCP_sizedblockcipher(TComponent* AOwner = nullptr) : TDCP_blockcipher(AOwner) {
+        TDCP_sizedblockcipher::Burn();
+    }
+
+    // Base checks, ScheduleKey, then IV := InitVector, or E(zero block) when it is null.
+    void Init(const void* Key, uint32_t Size, const void* InitVector) override;
+    void Burn() override;
+    void Reset() override;
+    void SetIV(const void* Value) override;
+    // Returns the current chaining value.
+    void GetIV(void* Value) override;
+
+    void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
+    void DecryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
+    void EncryptCFB8bit(const void* Indata, void* Outdata, uint32_t Size) override;
+    void DecryptCFB8bit(const void* Indata, void* Outdata, uint32_t Size) override;
+    void EncryptCFBblock(const void* Indata, void* Outdata, uint32_t Size) override;
+    void DecryptCFBblock(const void* Indata, void* Outdata, uint32_t Size) override;
+    void EncryptOFB(const void* Indata, void* Outdata, uint32_t Size) override;
+    void DecryptOFB(const void* Indata, void* Outdata, uint32_t Size) override;
+    void EncryptCTR(const void* Indata, void* Outdata, uint32_t Size) override;
+    void DecryptCTR(const void* Indata, void* Outdata, uint32_t Size) override;
+
+protected:
+    // CV as a big-endian counter, plus one, wrapping.
+    void AdvanceCounter();
+    void RequireInitialized() const;
+
+    alignas(16) uint8_t IV[N];
+    alignas(16) uint8_t CV[N];
+};
+
+class TDCP_blockcipher64 : public TDCP_sizedblockcipher<8> {
+public:
+    explicit TDCP_blockcipher64(TComponent* AOwner = nullptr) : TDCP_sizedblockcipher(AOwner) {}
+    static int32_t GetBlockSize() { return 64; }
+    int32_t BlockSize() const override { return GetBlockSize(); }
+};
+
+class TDCP_blockcipher128 : public TDCP_sizedblockcipher<16> {
+public:
+    explicit TDCP_blockcipher128(TComponent* AOwner = nullptr) : TDCP_sizedblockcipher(AOwner) {}
+    static int32_t GetBlockSize() { return 128; }
+    int32_t BlockSize() const override { return GetBlockSize(); }
+};
+
+extern template class TDCP_sizedblockcipher<8>;
+extern template class TDCP_sizedblockcipher<16>;

@@ -1,0 +1,74 @@
+#include "crypto/cipher/rc4.h"
+
+#include <cstring>
+#include <memory>
+
+#include "platform/SecureWipe.h"
+
+TDCP_rc4::TDCP_rc4(TComponent* AOwner) : TDCP_cipher(AOwner) { Burn(); }
+
+TDCP_rc4::~TDCP_rc4() { Burn(); }
+
+void TDCP_rc4::Init(const void* Key, uint32_t Size, const void* /*InitVector*/) {
+    TDCP_cipher::Init(Key, Size, nullptr);
+    const uint32_t k = Size / 8;
+    if (k == 0) {
+        Burn();
+        throw EDCP_cipher("Invalid key size");
+    }
+    const uint8_t* key = static_cast<const uint8_t*>(Key);
+    for (int x = 0; x < 256; ++x)
+        KeyData[x] = static_cast<uint8_t>(x);
+    uint8_t j = 0;
+    for (uint32_t x = 0; x < 256; ++x) {
+        j = static_cast<uint8_t>(j + KeyData[x] + key[x % k]);
+        std::swap(KeyData[x], KeyData[j]);
+    }
+    std::memcpy(KeyOrg, KeyData, sizeof(KeyOrg));
+}
+
+void TDCP_rc4::Burn() {
+    SecureFill(KeyOrg, sizeof(KeyOrg), 0xFF);
+    SecureFill(KeyData, sizeof(KeyData), 0xFF);
+    TDCP_cipher::Burn();
+}
+
+void TDCP_rc4::Reset() { std::memcpy(KeyData, KeyOrg, sizeof(KeyData)); }
+
+void TDCP_rc4::Encrypt(const void* Indata, void* Outdata, uint32_t Size) {
+    if (!fInitialized)
+        throw EDCP_cipher("Cipher not initialized");
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    uint8_t* S = KeyData;
+    // The indices restart at every call.
+    uint32_t i = 0, j = 0;
+    for (uint32_t n = 0; n < Size; ++n) {
+        i = (i + 1) & 0xFF;
+        uint32_t t = S[i];
+        j = (j + t) & 0xFF;
+        uint32_t u = S[j];
+        S[i] = static_cast<uint8_t>(u);
+        S[j] = static_cast<uint8_t>(t);
+        out[n] = static_cast<uint8_t>(in[n] ^ S[(t + u) & 0xFF]);
+    }
+}
+
+void TDCP_rc4::Decrypt(const void* Indata, void* Outdata, uint32_t Size) { Encrypt(Indata, Outdata, Size); }
+
+bool TDCP_rc4::SelfTest() {
+    // 40-bit key 0x0102030405 from RFC 6229: the first keystream bytes are b2 39 63 05 f0.
+    static const uint8_t kKey[5] = {0x01, 0x02, 0x03, 0x04, 0x05};
+    static const uint8_t kPlain[5] = {0x00, 0x00, 0x00, 0x00, 0x00};
+    static const uint8_t kCipher[5] = {0xb2, 0x39, 0x63, 0x05, 0xf0};
+    auto cipher = std::make_unique<TDCP_rc4>(nullptr);
+    uint8_t block[5];
+    cipher->Init(kKey, 40, nullptr);
+    cipher->Encrypt(kPlain, block, 5);
+    bool ok = std::memcmp(block, kCipher, 5) == 0;
+    cipher->Reset();
+    cipher->Decrypt(block, block, 5);
+    ok = ok && std::memcmp(block, kPlain, 5) == 0;
+    cipher->Burn();
+    return ok;
+}

@@ -1,0 +1,97 @@
+// The buffered block pattern every hash follows: a bit counter, a block buffer filled by
+// Update and compressed whenever it is full, padding in Final, and a wipe of all of it in Burn.
+// A hash supplies its initial value, its compression function and its trailer and digest order.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "crypto/hashes/hash.h"
+#include "platform/SecureWipe.h"
+
+template <uint32_t BlockBytes, typename Word, uint32_t StateWords>
+class TDCP_blockhash : public TDCP_hash {
+public:
+    explicit TDCP_blockhash(TComponent* AOwner = nullptr) : TDCP_hash(AOwner) { WipeState(); }
+    ~TDCP_blockhash() override { WipeState(); }
+
+    void Burn() override {
+        WipeState();
+        fInitialized = false;
+    }
+
+    void Update(const void* Buffer, uint32_t Size) override {
+        if (!fInitialized)
+            throw EDCP_hash("Hash not initialized");
+        // The bit count is kept as 128 bits (LenHi:LenLo); hashes with a 64-bit counter use
+        // LenLo alone, which wraps as theirs does.
+        const uint64_t bits = static_cast<uint64_t>(Size) * 8;
+        LenLo += bits;
+        if (LenLo < bits)
+            ++LenHi;
+        const uint8_t* p = static_cast<const uint8_t*>(Buffer);
+        uint32_t left = Size;
+        if (Index > 0) {
+            uint32_t room = BlockBytes - Index;
+            if (left < room) {
+                std::memcpy(HashBuffer + Index, p, left);
+                Index += left;
+                return;
+            }
+            std::memcpy(HashBuffer + Index, p, room);
+            Compress(HashBuffer);
+            Index = 0;
+            p += room;
+            left -= room;
+        }
+        // Whole blocks are compressed straight from the caller's buffer.
+        while (left >= BlockBytes) {
+            Compress(p);
+            p += BlockBytes;
+            left -= BlockBytes;
+        }
+        if (left > 0) {
+            std::memcpy(HashBuffer, p, left);
+            Index = left;
+        }
+    }
+
+protected:
+    // Compresses one block into CurrentHash.
+    virtual void Compress(const uint8_t* Block) = 0;
+
+    void StartMessage() {
+        WipeState();
+        fInitialized = true;
+    }
+
+    void RequireInitialized() const {
+        if (!fInitialized)
+            throw EDCP_hash("Hash not initialized");
+    }
+
+    // Appends the padding byte and zeros; compresses first if the trailer starting at
+    // TrailerPos no longer fits. Afterwards HashBuffer holds zeros from Index + 1 (or from 0)
+    // to the end, ready for the trailer.
+    void Pad(uint8_t PadByte, uint32_t TrailerPos) {
+        HashBuffer[Index] = PadByte;
+        std::memset(HashBuffer + Index + 1, 0, BlockBytes - Index - 1);
+        if (Index >= TrailerPos) {
+            Compress(HashBuffer);
+            std::memset(HashBuffer, 0, BlockBytes);
+        }
+    }
+
+    void WipeState() {
+        SecureZero(HashBuffer, sizeof(HashBuffer));
+        SecureZero(CurrentHash, sizeof(CurrentHash));
+        LenHi = LenLo = 0;
+        Index = 0;
+    }
+
+    uint64_t LenHi = 0;
+    uint64_t LenLo = 0;
+    uint32_t Index = 0;
+    Word CurrentHash[StateWords];
+    alignas(16) uint8_t HashBuffer[BlockBytes];
+};

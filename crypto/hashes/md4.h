@@ -1,0 +1,21 @@
+// MD4 (RFC 1320).
+#pragma once
+
+#include "crypto/hashes/blockhash.h"
+
+class TDCP_md4 : public TDCP_blockhash<64, uint32_t, 4> {
+public:
+    explicit TDCP_md4(TComponent* AOwner = nullptr) : TDCP_blockhash(AOwner) {}
+
+    static int32_t GetId() { return 17; }
+    static std::string GetAlgorithm() { return "MD4"; }
+    static int32_t GetHashSize() { return 128; }
+    static bool SelfTest();
+    DCP_HASH_IDENTITY(TDCP_md4)
+
+    void Init() override;
+    void Final(void* Digest) override;
+
+protected:
+    void Compress(const uint8_t* Block) override;
+};

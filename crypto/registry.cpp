@@ -1,0 +1,52 @@
+#include "crypto/registry.h"
+
+#include <cctype>
+
+#include "crypto/cipher/rc4.h"
+#include "crypto/hashes/md4.h"
+#include "crypto/hashes/md5.h"
+
+const std::vector<TDCP_cipherclass>& CipherClasses() {
+    static const std::vector<TDCP_cipherclass> classes = {
+        TDCP_cipherclass::Of<TDCP_rc4>(),
+    };
+    return classes;
+}
+
+const std::vector<TDCP_hashclass>& HashClasses() {
+    static const std::vector<TDCP_hashclass> classes = {
+        TDCP_hashclass::Of<TDCP_md4>(),
+        TDCP_hashclass::Of<TDCP_md5>(),
+    };
+    return classes;
+}
+
+namespace {
+
+std::string Fold(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s)
+        if (c != ' ' && c != '-' && c != '\t')
+            out += static_cast<char>(std::tolower(c));
+    return out;
+}
+
+}  // namespace
+
+const TDCP_cipherclass* FindCipherClass(const std::string& Name) {
+    const std::string key = Fold(Name);
+    for (const auto& c : CipherClasses())
+        if (Fold(c.GetAlgorithm()) == key)
+            return &c;
+    return nullptr;
+}
+
+const TDCP_hashclass* FindHashClass(const std::string& Name) {
+    const std::string key = Fold(Name);
+    for (const auto& h : HashClasses()) {
+        const std::string name = Fold(h.GetAlgorithm());
+        if (name == key || (key == "haval" && name.rfind("haval", 0) == 0))
+            return &h;
+    }
+    return nullptr;
+}

@@ -1,0 +1,59 @@
+// Loads and stores of little- and big-endian words from unaligned byte buffers. Every
+// algorithm reads and writes its words through these helpers.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace bo {
+
+template <typename T>
+inline T load_native(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+template <typename T>
+inline void store_native(void* p, T v) {
+    std::memcpy(p, &v, sizeof(T));
+}
+
+inline uint16_t bswap16(uint16_t v) { return __builtin_bswap16(v); }
+inline uint32_t bswap32(uint32_t v) { return __builtin_bswap32(v); }
+inline uint64_t bswap64(uint64_t v) { return __builtin_bswap64(v); }
+
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+inline uint32_t load_le32(const void* p) {
+    uint32_t v = load_native<uint32_t>(p);
+    return kLittle ? v : bswap32(v);
+}
+inline uint32_t load_be32(const void* p) {
+    uint32_t v = load_native<uint32_t>(p);
+    return kLittle ? bswap32(v) : v;
+}
+inline uint64_t load_le64(const void* p) {
+    uint64_t v = load_native<uint64_t>(p);
+    return kLittle ? v : bswap64(v);
+}
+inline uint64_t load_be64(const void* p) {
+    uint64_t v = load_native<uint64_t>(p);
+    return kLittle ? bswap64(v) : v;
+}
+inline uint16_t load_le16(const void* p) {
+    uint16_t v = load_native<uint16_t>(p);
+    return kLittle ? v : bswap16(v);
+}
+inline void store_le32(void* p, uint32_t v) { store_native<uint32_t>(p, kLittle ? v : bswap32(v)); }
+inline void store_be32(void* p, uint32_t v) { store_native<uint32_t>(p, kLittle ? bswap32(v) : v); }
+inline void store_le64(void* p, uint64_t v) { store_native<uint64_t>(p, kLittle ? v : bswap64(v)); }
+inline void store_be64(void* p, uint64_t v) { store_native<uint64_t>(p, kLittle ? bswap64(v) : v); }
+inline void store_le16(void* p, uint16_t v) { store_native<uint16_t>(p, kLittle ? v : bswap16(v)); }
+
+inline uint32_t rotl32(uint32_t v, int n) { return std::rotl(v, n); }
+inline uint32_t rotr32(uint32_t v, int n) { return std::rotr(v, n); }
+inline uint64_t rotl64(uint64_t v, int n) { return std::rotl(v, n); }
+inline uint64_t rotr64(uint64_t v, int n) { return std::rotr(v, n); }
+
+}  // namespace bo

@@ -1,0 +1,229 @@
+#include "platform/CodePage.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+
+#include "platform/Exception.h"
+
+namespace {
+
+bool IsUtf8Name(const std::string& cp) {
+    return strcasecmp(cp.c_str(), "UTF-8") == 0 || strcasecmp(cp.c_str(), "UTF8") == 0;
+}
+
+// Walks UTF-16 code units as code points; an unpaired surrogate yields 0xFFFFFFFF.
+template <typename F>
+void ForEachCodePoint(const std::u16string& s, F f) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFFFFFF;
+        }
+        f(c);
+    }
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendUtf16(std::u16string& out, uint32_t c) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+
+class Iconv {
+public:
+    Iconv(const std::string& to, const std::string& from) : fCd(iconv_open(to.c_str(), from.c_str())) {
+        if (fCd == reinterpret_cast<iconv_t>(-1))
+            throw Exception("Unknown code page '" + (to == "UTF-32LE" ? from : to) + "'");
+    }
+    ~Iconv() { iconv_close(fCd); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    // Converts one unit of input; false if the target cannot represent it.
+    bool Convert(const char* in, size_t inLen, std::string& out) {
+        iconv(fCd, nullptr, nullptr, nullptr, nullptr);
+        char buf[16];
+        char* src = const_cast<char*>(in);
+        char* dst = buf;
+        size_t left = sizeof(buf);
+        if (iconv(fCd, &src, &inLen, &dst, &left) == static_cast<size_t>(-1))
+            return false;
+        // Flush any shift state of stateful encodings.
+        iconv(fCd, nullptr, nullptr, &dst, &left);
+        out.append(buf, static_cast<size_t>(dst - buf));
+        return true;
+    }
+
+private:
+    iconv_t fCd;
+};
+
+}  // namespace
+
+std::string SystemCodePage() {
+    const char* env = std::getenv("LOCKVANE_CODEPAGE");
+    if (env && *env)
+        return env;
+    return LocaleCodePage();
+}
+
+std::string LocaleCodePage() {
+    std::string cs = "UTF-8";
+    locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (loc != static_cast<locale_t>(nullptr)) {
+        const char* name = nl_langinfo_l(CODESET, loc);
+        if (name && *name)
+            cs = name;
+        freelocale(loc);
+    }
+    // The C/POSIX locale reports plain ASCII; it counts as UTF-8 here.
+    if (cs == "ANSI_X3.4-1968" || cs == "ASCII" || cs == "US-ASCII")
+        cs = "UTF-8";
+    return cs;
+}
+
+std::u16string Utf8ToUtf16(const std::string& s) {
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        uint32_t c;
+        int extra;
+        if (b < 0x80) {
+            c = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            extra = 3;
+        } else {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (i + static_cast<size_t>(extra) >= s.size()) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cb & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (cb & 0x3F);
+        }
+        static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        AppendUtf16(out, c);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(const std::u16string& s) {
+    std::string out;
+    out.reserve(s.size());
+    ForEachCodePoint(s, [&](uint32_t c) { AppendUtf8(out, c == 0xFFFFFFFF ? 0xFFFD : c); });
+    return out;
+}
+
+std::string WideToAnsi(const std::u16string& Text, const std::string& CodePage) {
+    std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
+    std::string out;
+    if (IsUtf8Name(cp)) {
+        // An unpaired surrogate has no UTF-8 form; it is replaced like any other character
+        // the target cannot hold.
+        ForEachCodePoint(Text, [&](uint32_t c) {
+            if (c == 0xFFFFFFFF)
+                out += '?';
+            else
+                AppendUtf8(out, c);
+        });
+        return out;
+    }
+    Iconv conv(cp, "UTF-32LE");
+    ForEachCodePoint(Text, [&](uint32_t c) {
+        if (c == 0xFFFFFFFF) {
+            out += '?';
+            return;
+        }
+        char unit[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                        static_cast<char>((c >> 16) & 0xFF), static_cast<char>(c >> 24)};
+        if (!conv.Convert(unit, 4, out))
+            out += '?';
+    });
+    return out;
+}
+
+std::u16string AnsiToWide(const std::string& Text, const std::string& CodePage) {
+    std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
+    if (IsUtf8Name(cp))
+        return Utf8ToUtf16(Text);
+    Iconv conv("UTF-16LE", cp);
+    std::u16string out;
+    // Single-byte and most double-byte code pages: convert greedily, one or two bytes at a time.
+    size_t i = 0;
+    while (i < Text.size()) {
+        std::string units;
+        size_t used = 0;
+        for (size_t len = 1; len <= 4 && i + len <= Text.size(); ++len) {
+            units.clear();
+            if (conv.Convert(Text.data() + i, len, units)) {
+                used = len;
+                break;
+            }
+        }
+        if (used == 0) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        for (size_t k = 0; k + 1 < units.size(); k += 2)
+            out += static_cast<char16_t>(static_cast<unsigned char>(units[k]) |
+                                         (static_cast<unsigned char>(units[k + 1]) << 8));
+        i += used;
+    }
+    return out;
+}

@@ -1,0 +1,25 @@
+// Conversion of UTF-16 text to the 8-bit text of the system code page, the form in which a
+// passphrase is hashed. The system code page is the locale's character set (the C/POSIX locale
+// counts as UTF-8); the LOCKVANE_CODEPAGE setting (an iconv name such as CP1252) overrides it.
+#pragma once
+
+#include <string>
+
+// The locale's character set (the C/POSIX locale counts as UTF-8), whatever LOCKVANE_CODEPAGE says:
+// the encoding of text typed at a terminal.
+std::string LocaleCodePage();
+
+// The code page in force: LOCKVANE_CODEPAGE if set and not empty, else the locale's.
+std::string SystemCodePage();
+
+// Converts Text to CodePage (empty: SystemCodePage()). A character the code page cannot
+// represent becomes "?". Raises Exception if the code page is unknown.
+std::string WideToAnsi(const std::u16string& Text, const std::string& CodePage = {});
+
+// Converts 8-bit text in CodePage (empty: SystemCodePage()) to UTF-16; undecodable bytes
+// become U+FFFD.
+std::u16string AnsiToWide(const std::string& Text, const std::string& CodePage = {});
+
+// UTF-8 <-> UTF-16 without reference to any locale.
+std::u16string Utf8ToUtf16(const std::string& Text);
+std::string Utf16ToUtf8(const std::u16string& Text);

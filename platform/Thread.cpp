@@ -1,0 +1,72 @@
+#include "platform/Thread.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex gDispatcherLock;
+std::shared_ptr<TThread::Dispatcher> gDispatcher;
+
+}  // namespace
+
+TThread::TThread(bool CreateSuspended) {
+    if (!CreateSuspended)
+        Start();
+}
+
+TThread::~TThread() {
+    // A thread that frees itself is already detached; a waited-for one is joined here.
+    if (fThread.joinable()) {
+        if (fThread.get_id() == std::this_thread::get_id())
+            fThread.detach();
+        else
+            fThread.join();
+    }
+}
+
+void TThread::Start() {
+    if (fStarted)
+        return;
+    fStarted = true;
+    bool selfFreeing = FreeOnTerminate;
+    fThread = std::thread([this] { Run(); });
+    if (selfFreeing)
+        fThread.detach();
+}
+
+void TThread::Run() {
+    try {
+        Execute();
+    } catch (...) {
+        // An escaping exception must not take the process down; the body is responsible for
+        // reporting its own failures.
+    }
+    fFinished = true;
+    if (FreeOnTerminate)
+        delete this;
+}
+
+void TThread::WaitFor() {
+    if (fThread.joinable())
+        fThread.join();
+}
+
+void TThread::SetSynchronizeDispatcher(Dispatcher dispatcher) {
+    std::lock_guard<std::mutex> lock(gDispatcherLock);
+    if (dispatcher)
+        gDispatcher = std::make_shared<Dispatcher>(std::move(dispatcher));
+    else
+        gDispatcher.reset();
+}
+
+void TThread::Synchronize(const std::function<void()>& Method) {
+    std::shared_ptr<Dispatcher> d;
+    {
+        std::lock_guard<std::mutex> lock(gDispatcherLock);
+        d = gDispatcher;
+    }
+    if (d)
+        (*d)(Method);
+    else
+        Method();
+}
