@@ -1,0 +1,131 @@
+// What every cipher in the list of algorithms promises, whatever its algorithm: identity,
+// key-size limits, "Cipher not initialized" before Init and after Burn, in-place calls, Reset,
+// and its own SelfTest.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include "crypto/registry.h"
+#include "tests/support/reference.h"
+#include "tests/support/vectors.h"
+
+namespace {
+
+class CipherContract : public ::testing::TestWithParam<TDCP_cipherclass> {
+protected:
+    std::unique_ptr<TDCP_cipher> Make() { return std::unique_ptr<TDCP_cipher>(GetParam().Create()); }
+};
+
+TEST_P(CipherContract, InstanceReportsItsClassIdentity) {
+    auto c = Make();
+    EXPECT_EQ(c->Id(), GetParam().GetId());
+    EXPECT_EQ(c->Algorithm(), GetParam().GetAlgorithm());
+    EXPECT_EQ(c->MaxKeySize(), GetParam().GetMaxKeySize());
+    c->SetId(12345);
+    c->SetMaxKeySize(1);
+    c->SetAlgorithm("other");
+    EXPECT_EQ(c->Id(), GetParam().GetId());
+    EXPECT_EQ(c->MaxKeySize(), GetParam().GetMaxKeySize());
+    EXPECT_EQ(c->Algorithm(), GetParam().GetAlgorithm());
+    if (auto* b = dynamic_cast<TDCP_blockcipher*>(c.get())) {
+        EXPECT_EQ(b->BlockSize(), GetParam().GetBlockSize());
+        b->SetBlockSize(1);
+        EXPECT_EQ(b->BlockSize(), GetParam().GetBlockSize());
+        EXPECT_EQ(b->CipherMode(), cmCBC);
+    }
+    EXPECT_FALSE(c->Initialized());
+}
+
+TEST_P(CipherContract, SelfTestPasses) { EXPECT_TRUE(GetParam().SelfTest()); }
+
+void ExpectNotInitialized(TDCP_cipher& c) {
+    uint8_t buf[32] = {};
+    try {
+        c.Encrypt(buf, buf, 0);
+        FAIL() << "Encrypt did not raise";
+    } catch (const EDCP_cipher& e) {
+        EXPECT_STREQ(e.what(), "Cipher not initialized");
+    }
+    EXPECT_THROW(c.Decrypt(buf, buf, 16), EDCP_cipher);
+    if (auto* b = dynamic_cast<TDCP_blockcipher*>(&c)) {
+        EXPECT_THROW(b->GetIV(buf), EDCP_blockcipher);
+        EXPECT_THROW(b->SetIV(buf), EDCP_blockcipher);
+        EXPECT_THROW(b->Reset(), EDCP_blockcipher);
+    }
+}
+
+TEST_P(CipherContract, RefusesToWorkBeforeInitAndAfterBurn) {
+    auto c = Make();
+    ExpectNotInitialized(*c);
+    std::vector<uint8_t> key(256, 0x5A);
+    c->Init(key.data(), static_cast<uint32_t>(std::min(64, GetParam().GetMaxKeySize())), nullptr);
+    EXPECT_TRUE(c->Initialized());
+    c->Burn();
+    EXPECT_FALSE(c->Initialized());
+    ExpectNotInitialized(*c);
+}
+
+TEST_P(CipherContract, KeySizeLimits) {
+    auto c = Make();
+    std::vector<uint8_t> key(256, 0x11);
+    const uint32_t max = static_cast<uint32_t>(GetParam().GetMaxKeySize());
+    for (uint32_t bad : {0u, 2u, 7u, max + 4, max + 8}) {
+        try {
+            c->Init(key.data(), bad, nullptr);
+            FAIL() << "size " << bad << " accepted";
+        } catch (const EDCP_cipher& e) {
+            EXPECT_STREQ(e.what(), "Invalid key size") << bad;
+        }
+        EXPECT_FALSE(c->Initialized());
+    }
+    // Every multiple of 8 up to the maximum is a usable key.
+    for (uint32_t bits = 8; bits <= max; bits += 8) {
+        c->Init(key.data(), bits, nullptr);
+        EXPECT_TRUE(c->Initialized()) << bits;
+    }
+    // A rejected size burns an earlier key.
+    c->Init(key.data(), 8, nullptr);
+    EXPECT_THROW(c->Init(key.data(), 0, nullptr), EDCP_cipher);
+    EXPECT_FALSE(c->Initialized());
+}
+
+TEST_P(CipherContract, InPlaceEqualsSeparateBuffersAndResetRestarts) {
+    auto c = Make();
+    std::mt19937 rng(7);
+    std::vector<uint8_t> key = RandomVector(rng, 64);
+    std::vector<uint8_t> data = RandomVector(rng, 1000);
+    std::vector<uint8_t> out(data.size());
+    c->Init(key.data(), static_cast<uint32_t>(std::min(128, GetParam().GetMaxKeySize())), nullptr);
+    c->Encrypt(data.data(), out.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_NE(out, data);
+    c->Reset();
+    std::vector<uint8_t> inplace = data;
+    c->Encrypt(inplace.data(), inplace.data(), static_cast<uint32_t>(inplace.size()));
+    EXPECT_EQ(inplace, out);
+    c->Reset();
+    c->Decrypt(inplace.data(), inplace.data(), static_cast<uint32_t>(inplace.size()));
+    EXPECT_EQ(inplace, data);
+}
+
+TEST_P(CipherContract, EncryptedFileKeySizesAreAccepted) {
+    // Every key length the file job can derive: min(MaxKeySize, HashSize) over the hash sizes.
+    auto c = Make();
+    std::vector<uint8_t> key(64, 0xA5);
+    for (int hashBits : {128, 160, 192, 256, 384, 512}) {
+        const uint32_t bits = static_cast<uint32_t>(std::min(hashBits, GetParam().GetMaxKeySize()));
+        EXPECT_NO_THROW(c->Init(key.data(), bits, nullptr)) << bits;
+    }
+}
+
+std::string Name(const ::testing::TestParamInfo<TDCP_cipherclass>& info) {
+    std::string n;
+    for (char ch : info.param.GetAlgorithm())
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            n += ch;
+    return std::isdigit(static_cast<unsigned char>(n[0])) ? "C" + n : n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, CipherContract, ::testing::ValuesIn(CipherClasses()), Name);
+
+}  // namespace
