@@ -13,7 +13,10 @@
 #include <QWidget>
 
 #include <unistd.h>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include "platform/Thread.h"
 #include "platform/ui/ControlsInternal.h"
@@ -43,6 +46,42 @@ int FirstPaintFd() {
     const long fd = std::strtol(v, &end, 10);
     return (*end == '\0' && fd > 2 && fd < 1024) ? static_cast<int>(fd) : -1;
 }
+
+// Calls handed to the window thread, and the waiting for them. One lock serves every hand-over:
+// the call takes it before it touches anything the caller prepared (its own captures included).
+std::mutex& HandoverLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::condition_variable& HandoverDone() {
+    static std::condition_variable done;
+    return done;
+}
+
+struct SyncHandover {
+    bool Done = false;
+};
+
+// Releases the waiting thread once the call is over, and also should the call be discarded
+// without running (the application went away first).
+class SyncRelease {
+public:
+    explicit SyncRelease(std::shared_ptr<SyncHandover> handover) : fHandover(std::move(handover)) {}
+    SyncRelease(SyncRelease&& other) noexcept = default;
+    SyncRelease(const SyncRelease&) = delete;
+    SyncRelease& operator=(const SyncRelease&) = delete;
+    ~SyncRelease() {
+        if (!fHandover)
+            return;
+        std::lock_guard<std::mutex> lock(HandoverLock());
+        fHandover->Done = true;
+        HandoverDone().notify_all();
+    }
+
+private:
+    std::shared_ptr<SyncHandover> fHandover;
+};
 
 }  // namespace
 
@@ -141,10 +180,20 @@ TApplication::TApplication(int& argc, char** argv) : fData(new TApplicationData)
             Method();
             return;
         }
-        // Blocks until the window thread has run it. Should the application go away first,
-        // the pending call is discarded and the caller released.
+        // The caller holds the hand-over lock until it waits, and the call takes it before it
+        // runs, so whatever the caller did before is complete when the call starts, and whatever
+        // the call did is complete when the caller goes on (also as thread checkers see it).
+        auto handover = std::make_shared<SyncHandover>();
+        std::unique_lock<std::mutex> lock(HandoverLock());
         QMetaObject::invokeMethod(
-            app, [&Method] { Method(); }, Qt::BlockingQueuedConnection);
+            app,
+            [release = SyncRelease(handover), &Method] {
+                { std::lock_guard<std::mutex> seen(HandoverLock()); }
+                Method();
+                // The release, destroyed with this call, wakes the caller.
+            },
+            Qt::QueuedConnection);
+        HandoverDone().wait(lock, [&] { return handover->Done; });
     });
     Application = this;
 }

@@ -262,17 +262,19 @@ protected:
     void SetUp() override { UiTestSeam::Disable(); }
     void TearDown() override { UiTestSeam::Enable(); }
 
-    // Runs Action on the dialog once it is up.
+    // Runs Action on the dialog once it is up; the watch ends with the returned timer.
     template <typename Dialog>
-    void WhenShown(std::function<void(Dialog*)> Action) {
-        auto attempt = std::make_shared<std::function<void()>>();
-        *attempt = [Action, attempt] {
-            if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()); d && d->isVisible())
+    std::unique_ptr<QTimer> WhenShown(std::function<void(Dialog*)> Action) {
+        auto timer = std::make_unique<QTimer>();
+        QTimer* t = timer.get();
+        QObject::connect(t, &QTimer::timeout, [t, Action] {
+            if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+                t->stop();
                 Action(d);
-            else
-                QTimer::singleShot(10, *attempt);
-        };
-        QTimer::singleShot(0, *attempt);
+            }
+        });
+        t->start(10);
+        return timer;
     }
 };
 
@@ -294,7 +296,7 @@ TEST_F(RealDialogs, MessageBoxShowsItsIconAndButtonsAndReturnsThePressedOne) {
     };
     for (const Row& r : rows) {
         bool checked = false;
-        WhenShown<QMessageBox>([&](QMessageBox* box) {
+        auto watch = WhenShown<QMessageBox>([&](QMessageBox* box) {
             checked = box->icon() == r.Icon && box->standardButtons() == r.Standard && box->text() == "Text";
             box->button(r.Press)->click();
         });
@@ -310,7 +312,7 @@ TEST_F(RealDialogs, OpenDialogStartsInTheFolderAndShowsUndottedFiles) {
     dialog.InitialDir = dir.Path() + "/";
     dialog.Filter = "All Files (*.*) |*.*";
     bool checked = false;
-    WhenShown<QFileDialog>([&](QFileDialog* d) {
+    auto watch = WhenShown<QFileDialog>([&](QFileDialog* d) {
         checked = d->directory().absolutePath().toStdString() == dir.Path() &&
                   d->nameFilters() == QStringList{QStringLiteral("All Files (*)")};
         d->selectFile(QString::fromStdString(dir.File("notes")));
@@ -324,7 +326,7 @@ TEST_F(RealDialogs, OpenDialogStartsInTheFolderAndShowsUndottedFiles) {
     save.InitialDir = dir.Path();
     save.Filter = dialog.Filter;
     bool asksOverwrite = true;
-    WhenShown<QFileDialog>([&](QFileDialog* d) {
+    auto watchSave = WhenShown<QFileDialog>([&](QFileDialog* d) {
         asksOverwrite = !d->testOption(QFileDialog::DontConfirmOverwrite);
         d->reject();
     });
