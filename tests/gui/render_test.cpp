@@ -60,7 +60,11 @@ void ExpectDrawnAt(TfrmMain& form, qreal scale) {
 
 TEST_F(WindowTest, PictureOfTheWindow) {
     WriteFile(dir.File("Quarterly report.pdf"), std::vector<uint8_t>(184320, 'q'));
+    form->boxPassphrase->SetFocus();
     DropFiles(*form, CentreOf(*form, form->boxInputFile), {QString::fromStdString(dir.File("Quarterly report.pdf"))});
+    // The picture goes into the documentation: names as a user would see them, not the test's.
+    form->boxInputFile->SetText("/home/alex/Documents/Quarterly report.pdf");
+    form->boxOutputFile->SetText("/home/alex/Documents/Quarterly report_NEW.pdf");
     form->boxPassphrase->SetText("correct horse battery");
     form->boxConfirmPassphrase->SetText("correct horse battery");
     Pump(50);
