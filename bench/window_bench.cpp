@@ -5,18 +5,18 @@
 // Targets: first paint within 400 ms, idle resident memory under 80 MiB.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -95,18 +95,27 @@ Launch LaunchOnce(const std::string& program, const std::string& platform) {
     return result;
 }
 
-void WindowStartUp(benchmark::State& state, std::string platform) {
-#ifndef LOCKVANE_WINDOW_PATH
-    state.SkipWithError("built without the window program");
-    return;
+std::string WindowProgram() {
+#ifdef LOCKVANE_WINDOW_PATH
+    return LOCKVANE_WINDOW_PATH;
 #else
+    return {};
+#endif
+}
+
+void WindowStartUp(benchmark::State& state, std::string platform) {
+    const std::string program = WindowProgram();
+    if (program.empty()) {
+        state.SkipWithError("built without the window program");
+        return;
+    }
     if (platform == "xcb" && !std::getenv("DISPLAY")) {
         state.SkipWithError("no X display (run under xvfb-run for this one)");
         return;
     }
     std::vector<double> paint, rss;
     for (auto _ : state) {
-        const Launch l = LaunchOnce(LOCKVANE_WINDOW_PATH, platform);
+        const Launch l = LaunchOnce(program, platform);
         if (!l.Ok) {
             state.SkipWithError(l.Error.c_str());
             return;
@@ -123,13 +132,15 @@ void WindowStartUp(benchmark::State& state, std::string platform) {
     state.counters["paint_vs_target"] = median / kTargetFirstPaintMs;
     state.counters["idle_rss_MiB"] = worstRss;
     state.counters["rss_vs_target"] = worstRss / kTargetIdleMiB;
-#endif
 }
 
 BENCHMARK_CAPTURE(WindowStartUp, offscreen, std::string("offscreen"))
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WindowStartUp, xcb, std::string("xcb"))->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowStartUp, xcb, std::string("xcb"))
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
