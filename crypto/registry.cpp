@@ -2,12 +2,17 @@
 
 #include <cctype>
 
+#include "crypto/blockciphers/cast128.h"
+#include "crypto/blockciphers/des.h"
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
 
 const std::vector<TDCP_cipherclass>& CipherClasses() {
     static const std::vector<TDCP_cipherclass> classes = {
+        TDCP_cipherclass::Of<TDCP_3des>(),
+        TDCP_cipherclass::Of<TDCP_cast128>(),
+        TDCP_cipherclass::Of<TDCP_des>(),
         TDCP_cipherclass::Of<TDCP_rc4>(),
     };
     return classes;
