@@ -389,7 +389,8 @@ void TDCP_cast128::ScheduleKey(const void* Key, uint32_t Size) {
 #define CAST_ROUND(F, dst, src, i) dst ^= F(src, KeyData[(i) - 1], KeyData[(i) + 15])
 
 void TDCP_cast128::EncryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
+    if (!fInitialized) [[unlikely]]
+        RequireInitialized();
     const uint64_t block = bo::load_be64(Indata);
     uint32_t l = static_cast<uint32_t>(block >> 32), r = static_cast<uint32_t>(block);
     CAST_ROUND(F1, l, r, 1);
@@ -416,7 +417,8 @@ void TDCP_cast128::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_cast128::DecryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
+    if (!fInitialized) [[unlikely]]
+        RequireInitialized();
     const uint64_t block = bo::load_be64(Indata);
     uint32_t r = static_cast<uint32_t>(block >> 32), l = static_cast<uint32_t>(block);
     if (Rounds > 12) {

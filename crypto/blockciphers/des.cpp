@@ -227,6 +227,20 @@ constexpr RoundTables DeriveRoundTables() {
 
 alignas(64) constexpr RoundTables kRound = DeriveRoundTables();
 
+constexpr bool OutputsAreDisjoint() {
+    uint32_t seen = 0;
+    for (int s = 0; s < 8; ++s) {
+        uint32_t mine = 0;
+        for (int x = 0; x < 64; ++x)
+            mine |= kRound.sp[s][x];
+        if (seen & mine)
+            return false;
+        seen |= mine;
+    }
+    return seen == 0xFFFFFFFF;
+}
+static_assert(OutputsAreDisjoint(), "each round table must drive its own bits of the half block");
+
 // ---- Key schedule. Permuted choice 1 transposes the key's 8x8 bit matrix with three swap steps
 // (each key column becomes a byte) and cuts C and D out of the result; C and D are 28-bit values
 // with their bit 1 at bit 27.
@@ -348,12 +362,20 @@ static_assert(kKey.ok, "the key bits from C and D must fall into separate halves
 
 // ---- The rounds.
 
-inline uint32_t RoundF(uint32_t r, const uint32_t* k) {
+// One round: returns l XOR f(r, k).
+inline uint32_t Round(uint32_t l, uint32_t r, const uint32_t* k) {
     const uint32_t u = r ^ k[0];
     const uint32_t t = std::rotr(r ^ k[1], 4);
     const auto& sp = kRound.sp;
-    return sp[0][(u >> 2) & 0x3F] ^ sp[2][(u >> 10) & 0x3F] ^ sp[4][(u >> 18) & 0x3F] ^ sp[6][(u >> 26) & 0x3F] ^
-           sp[1][(t >> 2) & 0x3F] ^ sp[3][(t >> 10) & 0x3F] ^ sp[5][(t >> 18) & 0x3F] ^ sp[7][(t >> 26) & 0x3F];
+    const uint32_t s0 = sp[0][(u >> 2) & 0x3F], s2 = sp[2][(u >> 10) & 0x3F];
+    const uint32_t s4 = sp[4][(u >> 18) & 0x3F], s6 = sp[6][u >> 26];
+    const uint32_t s1 = sp[1][(t >> 2) & 0x3F], s3 = sp[3][(t >> 10) & 0x3F];
+    const uint32_t s5 = sp[5][(t >> 18) & 0x3F], s7 = sp[7][t >> 26];
+    // The eight words have disjoint bits (each S-box drives its own four output bits), so OR,
+    // XOR and addition combine them alike. Mixing the three keeps the compiler from folding
+    // everything into one serial chain of nine XORs; this way l meets the earliest lookup first
+    // and the rest join as a tree, three steps after the last lookup.
+    return l ^ s6 ^ s7 ^ (s3 | s5) ^ ((s0 | s2) + (s4 | s1));
 }
 
 // Sixteen rounds on permuted words (w0 the right half, w1 the left), with no exchange after the
@@ -364,14 +386,14 @@ inline void Rounds(uint32_t& w0, uint32_t& w1, const uint32_t* ks) {
     if constexpr (!Decrypt) {
 #pragma GCC unroll 8
         for (int i = 0; i < 32; i += 4) {
-            l ^= RoundF(r, ks + i);
-            r ^= RoundF(l, ks + i + 2);
+            l = Round(l, r, ks + i);
+            r = Round(r, l, ks + i + 2);
         }
     } else {
 #pragma GCC unroll 8
         for (int i = 30; i > 0; i -= 4) {
-            l ^= RoundF(r, ks + i);
-            r ^= RoundF(l, ks + i - 2);
+            l = Round(l, r, ks + i);
+            r = Round(r, l, ks + i - 2);
         }
     }
     w0 = l;
@@ -439,12 +461,14 @@ void TDCP_des::ScheduleKey(const void* Key, uint32_t Size) {
 }
 
 void TDCP_des::EncryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
+    if (!fInitialized) [[unlikely]]
+        RequireInitialized();
     EncryptBlock(Indata, Outdata, KeyData);
 }
 
 void TDCP_des::DecryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
+    if (!fInitialized) [[unlikely]]
+        RequireInitialized();
     DecryptBlock(Indata, Outdata, KeyData);
 }
 
@@ -501,7 +525,8 @@ void TDCP_3des::ScheduleKey(const void* Key, uint32_t Size) {
 // The three passes run on the permuted words: the final permutation of one pass and the initial
 // permutation of the next cancel, so they are left out.
 void TDCP_3des::EncryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
+    if (!fInitialized) [[unlikely]]
+        RequireInitialized();
     uint32_t w0, w1;
     LoadBlock(Indata, w0, w1);
     Rounds<false>(w0, w1, KeyData);
@@ -511,7 +536,8 @@ void TDCP_3des::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_3des::DecryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
+    if (!fInitialized) [[unlikely]]
+        RequireInitialized();
     uint32_t w0, w1;
     LoadBlock(Indata, w0, w1);
     Rounds<true>(w0, w1, KeyData + 64);
