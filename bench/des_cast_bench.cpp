@@ -32,11 +32,11 @@ const uint8_t kIV[8] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
 using CbcPass = std::function<void(uint8_t*, size_t)>;
 
 struct Algorithm {
-    std::string name;      // as shown in the table
-    uint32_t keyBits;      // the Size our component is given
-    int gcryAlgo;          // GCRY_CIPHER_*
-    const char* evpName;   // OpenSSL cipher name
-    bool des3;             // peers take the 24-byte K1|K2|K3
+    std::string name;     // as shown in the table
+    uint32_t keyBits;     // the Size our component is given
+    int gcryAlgo;         // GCRY_CIPHER_*
+    const char* evpName;  // OpenSSL cipher name
+    bool des3;            // peers take the 24-byte K1|K2|K3
     bool cast;
 };
 
@@ -228,9 +228,9 @@ int main(int argc, char** argv) {
                     unavailable.push_back(a.name + " " + impl.name);
                     continue;
                 }
-                benchmark::RegisterBenchmark(BenchName(a, impl, encrypt).c_str(), [a, impl, encrypt](benchmark::State& s) {
-                    RunPass(s, impl.make(a, encrypt));
-                });
+                benchmark::RegisterBenchmark(
+                    BenchName(a, impl, encrypt).c_str(),
+                    [a, impl, encrypt](benchmark::State& s) { RunPass(s, impl.make(a, encrypt)); });
             }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

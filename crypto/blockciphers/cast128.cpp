@@ -8,6 +8,7 @@
 
 namespace {
 
+// clang-format off
 // S1..S4: the round function's S-boxes.
 alignas(64) constexpr uint32_t kS[4][256] = {
     {
@@ -288,13 +289,25 @@ alignas(64) constexpr uint32_t kKeyS[4][256] = {
     },
 };
 
-// Byte i (0 = most significant) of the 16-byte value held in four big-endian words.
-inline uint32_t ByteOf(const uint32_t* w, int i) { return (w[i >> 2] >> (24 - 8 * (i & 3))) & 0xFF; }
+// clang-format on
 
-inline uint32_t S5(uint32_t i) { return kKeyS[0][i]; }
-inline uint32_t S6(uint32_t i) { return kKeyS[1][i]; }
-inline uint32_t S7(uint32_t i) { return kKeyS[2][i]; }
-inline uint32_t S8(uint32_t i) { return kKeyS[3][i]; }
+// Byte i (0 = most significant) of the 16-byte value held in four big-endian words.
+inline uint32_t ByteOf(const uint32_t* w, int i) {
+    return (w[i >> 2] >> (24 - 8 * (i & 3))) & 0xFF;
+}
+
+inline uint32_t S5(uint32_t i) {
+    return kKeyS[0][i];
+}
+inline uint32_t S6(uint32_t i) {
+    return kKeyS[1][i];
+}
+inline uint32_t S7(uint32_t i) {
+    return kKeyS[2][i];
+}
+inline uint32_t S8(uint32_t i) {
+    return kKeyS[3][i];
+}
 
 // z0..zF from x0..xF.
 inline void MixXintoZ(const uint32_t* x, uint32_t* z) {
@@ -386,7 +399,7 @@ void TDCP_cast128::ScheduleKey(const void* Key, uint32_t Size) {
 }
 
 // Round i uses Km = KeyData[i - 1] and Kr = KeyData[i + 15].
-#define CAST_ROUND(F, dst, src, i) dst ^= F(src, KeyData[(i) - 1], KeyData[(i) + 15])
+#define CAST_ROUND(F, dst, src, i) dst ^= F(src, KeyData[i - 1], KeyData[i + 15])
 
 void TDCP_cast128::EncryptECB(const void* Indata, void* Outdata) {
     if (!fInitialized) [[unlikely]]

@@ -11,6 +11,7 @@ namespace {
 // ---- The published tables. Bits are numbered from 1 at the most significant end, as in the
 // standard; S-boxes are listed row by row, 16 columns per row.
 
+// clang-format off
 constexpr uint8_t kSBox[8][64] = {
     {
         14, 4, 13, 1, 2, 15, 11, 8, 3, 10, 6, 12, 5, 9, 0, 7,
@@ -90,6 +91,7 @@ constexpr uint8_t kPC2[48] = {
 constexpr uint8_t kRotations[16] = {
     1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1,
 };
+// clang-format on
 
 // ---- Bit movement. Everything below up to the lookup tables only moves bits, so its
 // correctness is checked here at compile time by following every single bit through it.
@@ -166,7 +168,9 @@ static_assert(kLayout.ok, "the swap steps must give the initial permutation with
 // The round function reads S-box s (0..7) from a 6-bit field: the even S-boxes from
 // u = R ^ k0 at bits 2-7, 10-15, 18-23, 26-31, the odd ones from t = (R ^ k1) rotated right by 4
 // at the same bits. FieldPosition gives the position in R of bit i (0..5) of that field.
-constexpr int FieldPosition(int s, int i) { return (8 * (s / 2) + 2 + 4 * (s & 1) + i) % 32; }
+constexpr int FieldPosition(int s, int i) {
+    return (8 * (s / 2) + 2 + 4 * (s & 1) + i) % 32;
+}
 
 // For every S-box and field bit, which of the S-box's six input bits (0 = first) it carries;
 // -1 where the layout does not fit.
@@ -273,17 +277,35 @@ static_assert(CheckPermutedChoice1(), "the transposition must give permuted choi
 
 // Permuted choice 2 reads 24 bits of C and 24 of D; each is cut into four 6-bit groups that
 // index one table apiece. The groups list bit positions within C and D.
-constexpr int kGroupC[4][6] = {{0, 1, 2, 4, 5, 7}, {8, 9, 11, 12, 13, 14}, {15, 16, 17, 18, 20, 21}, {22, 23, 24, 25, 26, 27}};
-constexpr int kGroupD[4][6] = {{0, 1, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {14, 15, 16, 17, 19, 20}, {22, 23, 24, 25, 26, 27}};
+constexpr int kGroupC[4][6] = {
+    {0, 1, 2, 4, 5, 7}, {8, 9, 11, 12, 13, 14}, {15, 16, 17, 18, 20, 21}, {22, 23, 24, 25, 26, 27}};
+constexpr int kGroupD[4][6] = {
+    {0, 1, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {14, 15, 16, 17, 19, 20}, {22, 23, 24, 25, 26, 27}};
 
-constexpr uint32_t GroupC0(uint32_t c) { return (c & 0x07) | ((c >> 1) & 0x18) | ((c >> 2) & 0x20); }
-constexpr uint32_t GroupC1(uint32_t c) { return ((c >> 8) & 0x03) | ((c >> 9) & 0x3C); }
-constexpr uint32_t GroupC2(uint32_t c) { return ((c >> 15) & 0x0F) | ((c >> 16) & 0x30); }
-constexpr uint32_t GroupC3(uint32_t c) { return (c >> 22) & 0x3F; }
-constexpr uint32_t GroupD0(uint32_t d) { return (d & 0x03) | ((d >> 1) & 0x3C); }
-constexpr uint32_t GroupD1(uint32_t d) { return (d >> 7) & 0x3F; }
-constexpr uint32_t GroupD2(uint32_t d) { return ((d >> 14) & 0x0F) | ((d >> 15) & 0x30); }
-constexpr uint32_t GroupD3(uint32_t d) { return (d >> 22) & 0x3F; }
+constexpr uint32_t GroupC0(uint32_t c) {
+    return (c & 0x07) | ((c >> 1) & 0x18) | ((c >> 2) & 0x20);
+}
+constexpr uint32_t GroupC1(uint32_t c) {
+    return ((c >> 8) & 0x03) | ((c >> 9) & 0x3C);
+}
+constexpr uint32_t GroupC2(uint32_t c) {
+    return ((c >> 15) & 0x0F) | ((c >> 16) & 0x30);
+}
+constexpr uint32_t GroupC3(uint32_t c) {
+    return (c >> 22) & 0x3F;
+}
+constexpr uint32_t GroupD0(uint32_t d) {
+    return (d & 0x03) | ((d >> 1) & 0x3C);
+}
+constexpr uint32_t GroupD1(uint32_t d) {
+    return (d >> 7) & 0x3F;
+}
+constexpr uint32_t GroupD2(uint32_t d) {
+    return ((d >> 14) & 0x0F) | ((d >> 15) & 0x30);
+}
+constexpr uint32_t GroupD3(uint32_t d) {
+    return (d >> 22) & 0x3F;
+}
 
 // The group extractors agree with the group lists, and the groups hold exactly the bits that
 // permuted choice 2 uses.

@@ -61,8 +61,8 @@ void CompareRandomKeys(TDCP_blockcipher& cipher, uint32_t bits, int keys,
 TEST(Des, MatchesLibgcryptOnRandomKeys) {
     std::mt19937 rng(1);
     TDCP_des des;
-    CompareRandomKeys(des, 64, 200, [](const std::vector<uint8_t>& k) { return GcryptBlock(GCRY_CIPHER_DES, k); },
-                      rng);
+    CompareRandomKeys(
+        des, 64, 200, [](const std::vector<uint8_t>& k) { return GcryptBlock(GCRY_CIPHER_DES, k); }, rng);
 }
 
 TEST(TripleDes, MatchesLibgcryptAtEveryFileKeySize) {
@@ -78,8 +78,8 @@ TEST(TripleDes, MatchesLibgcryptAtEveryFileKeySize) {
 TEST(Cast128, MatchesLibgcryptWith128BitKeys) {
     std::mt19937 rng(3);
     TDCP_cast128 cast;
-    CompareRandomKeys(cast, 128, 200, [](const std::vector<uint8_t>& k) { return GcryptBlock(GCRY_CIPHER_CAST5, k); },
-                      rng);
+    CompareRandomKeys(
+        cast, 128, 200, [](const std::vector<uint8_t>& k) { return GcryptBlock(GCRY_CIPHER_CAST5, k); }, rng);
 }
 
 TEST(Cast128, ShortKeysMatchNettleZeroFilled) {
@@ -118,7 +118,8 @@ TEST(Cast128, RoundCountFollowsWholeKeyBytes) {
 TEST(Cast128, MaintenanceTest) {
     // The published full maintenance test: a and b encrypt each other's halves, the key
     // changing at every step.
-    const auto cases = LoadVectors("cast128.vec", {"key", "keybits", "pt", "ct", "iterate", "a", "b", "a_out", "b_out"});
+    const auto cases =
+        LoadVectors("cast128.vec", {"key", "keybits", "pt", "ct", "iterate", "a", "b", "a_out", "b_out"});
     int run = 0;
     for (const VectorCase& c : cases) {
         if (!c.Has("iterate"))
