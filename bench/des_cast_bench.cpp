@@ -2,7 +2,7 @@
 // ours next to libgcrypt, nettle and OpenSSL (DES and CAST5 from its legacy provider) for the same
 // algorithm and key. Each peer gets the keys our key rule yields (Triple DES as K1|K2|K3) and must
 // produce our CBC bytes before anything is timed. After the run a table gives every peer's MB/s
-// and our ratio to it and to the fastest peer.
+// and our ratio to it and to the fastest peer (medians with --benchmark_repetitions).
 #include <gcrypt.h>
 #include <nettle/cast128.h>
 #include <nettle/cbc.h>
@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,19 +199,30 @@ void RunPass(benchmark::State& state, CbcPass pass) {
     SetThroughput(state, buf.size());
 }
 
-// Collects MB/s by benchmark name for the ratio table.
+// Collects MB/s by benchmark name for the ratio table: the median when the run is repeated
+// (--benchmark_repetitions), otherwise the single measurement.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
-                auto it = r.counters.find("bytes_per_second");
-                if (it != r.counters.end())
-                    rates[r.benchmark_name()] = it->second.value / 1e6;
-            }
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!median && r.run_type != Run::RT_Iteration)
+                continue;
+            auto it = r.counters.find("bytes_per_second");
+            if (it == r.counters.end())
+                continue;
+            const std::string name = r.run_name.str();
+            if (median || !medians.count(name))
+                rates[name] = it->second.value / 1e6;
+            if (median)
+                medians.insert(name);
+        }
     }
     std::map<std::string, double> rates;
+    std::set<std::string> medians;
 };
 
 std::string BenchName(const Algorithm& a, const Implementation& impl, bool encrypt) {
