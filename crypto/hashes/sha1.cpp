@@ -74,6 +74,5 @@ bool TDCP_sha1::SelfTest() {
                                      0x25, 0x71, 0x78, 0x50, 0xc2, 0x6c, 0x9c, 0xd0, 0xd8, 0x9d};
     static const uint8_t kTwoBlocks[20] = {0x84, 0x98, 0x3e, 0x44, 0x1c, 0x3b, 0xd2, 0x6e, 0xba, 0xae,
                                            0x4a, 0xa1, 0xf9, 0x51, 0x29, 0xe5, 0xe5, 0x46, 0x70, 0xf1};
-    return HashSelfTest<TDCP_sha1>("abc", kAbc, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-                                   kTwoBlocks);
+    return HashSelfTest<TDCP_sha1>("abc", kAbc, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", kTwoBlocks);
 }
