@@ -5,6 +5,9 @@
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
+#include "crypto/hashes/ripemd.h"
+#include "crypto/hashes/sha1.h"
+#include "crypto/hashes/sha256.h"
 
 const std::vector<TDCP_cipherclass>& CipherClasses() {
     static const std::vector<TDCP_cipherclass> classes = {
@@ -17,6 +20,10 @@ const std::vector<TDCP_hashclass>& HashClasses() {
     static const std::vector<TDCP_hashclass> classes = {
         TDCP_hashclass::Of<TDCP_md4>(),
         TDCP_hashclass::Of<TDCP_md5>(),
+        TDCP_hashclass::Of<TDCP_ripemd128>(),
+        TDCP_hashclass::Of<TDCP_ripemd160>(),
+        TDCP_hashclass::Of<TDCP_sha1>(),
+        TDCP_hashclass::Of<TDCP_sha256>(),
     };
     return classes;
 }
