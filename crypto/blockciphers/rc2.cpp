@@ -55,8 +55,38 @@ void TDCP_rc2::ScheduleKey(const void* Key, uint32_t Size) {
 
 namespace {
 
-inline uint16_t Rol(uint32_t x, int n) { return std::rotl(static_cast<uint16_t>(x), n); }
-inline uint16_t Ror(uint32_t x, int n) { return std::rotr(static_cast<uint16_t>(x), n); }
+// The rounds keep each 16-bit word in the low half of a 32-bit variable and let the high half
+// hold whatever the additions carried into it: AND, OR, XOR, NOT, + and - never move high bits
+// down, so only the rotations need the low half alone. On x86 a 16-bit rotate instruction does
+// exactly that in place; elsewhere the word is cut to 16 bits first.
+template <int N>
+inline uint32_t Rol(uint32_t x) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm("rolw %1, %w0" : "+r"(x) : "I"(N) : "cc");
+    return x;
+#else
+    return std::rotl(static_cast<uint16_t>(x), N);
+#endif
+}
+template <int N>
+inline uint32_t Ror(uint32_t x) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm("rorw %1, %w0" : "+r"(x) : "I"(N) : "cc");
+    return x;
+#else
+    return std::rotr(static_cast<uint16_t>(x), N);
+#endif
+}
+
+// Every step waits for the word computed just before it. The part of the step that does not
+// (the old word and its key word) is summed first and hidden from the optimiser, which would
+// otherwise re-associate the sum and put both additions after the wait.
+inline uint32_t Early(uint32_t x) {
+#if defined(__GNUC__)
+    asm("" : "+r"(x));
+#endif
+    return x;
+}
 
 }  // namespace
 
@@ -64,21 +94,22 @@ void TDCP_rc2::EncryptECB(const void* Indata, void* Outdata) {
     if (!fInitialized) [[unlikely]]
         RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint16_t r0 = bo::load_le16(in), r1 = bo::load_le16(in + 2);
-    uint16_t r2 = bo::load_le16(in + 4), r3 = bo::load_le16(in + 6);
+    uint32_t r0 = bo::load_le16(in), r1 = bo::load_le16(in + 2);
+    uint32_t r2 = bo::load_le16(in + 4), r3 = bo::load_le16(in + 6);
     const uint16_t* K = KeyData;
-    // (a & b) + (~a & c) has no carries, so it is the bit select (a & b) | (~a & c).
+    // (a & b) + (~a & c) has no carries, so it is the bit select c ^ (a & (b ^ c)), which puts
+    // only an AND and an XOR between the word just computed and the next rotation.
     auto mix = [&](const uint16_t* k) {
-        r0 = Rol(r0 + k[0] + ((r3 & r2) | (~r3 & r1)), 1);
-        r1 = Rol(r1 + k[1] + ((r0 & r3) | (~r0 & r2)), 2);
-        r2 = Rol(r2 + k[2] + ((r1 & r0) | (~r1 & r3)), 3);
-        r3 = Rol(r3 + k[3] + ((r2 & r1) | (~r2 & r0)), 5);
+        r0 = Rol<1>(Early(r0 + k[0]) + (r1 ^ (r3 & (r2 ^ r1))));
+        r1 = Rol<2>(Early(r1 + k[1]) + (r2 ^ (r0 & (r3 ^ r2))));
+        r2 = Rol<3>(Early(r2 + k[2]) + (r3 ^ (r1 & (r0 ^ r3))));
+        r3 = Rol<5>(Early(r3 + k[3]) + (r0 ^ (r2 & (r1 ^ r0))));
     };
     auto mash = [&] {
-        r0 = static_cast<uint16_t>(r0 + K[r3 & 63]);
-        r1 = static_cast<uint16_t>(r1 + K[r0 & 63]);
-        r2 = static_cast<uint16_t>(r2 + K[r1 & 63]);
-        r3 = static_cast<uint16_t>(r3 + K[r2 & 63]);
+        r0 += K[r3 & 63];
+        r1 += K[r0 & 63];
+        r2 += K[r1 & 63];
+        r3 += K[r2 & 63];
     };
     for (int r = 0; r < 5; ++r)
         mix(K + 4 * r);
@@ -89,30 +120,33 @@ void TDCP_rc2::EncryptECB(const void* Indata, void* Outdata) {
     for (int r = 11; r < 16; ++r)
         mix(K + 4 * r);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_le16(out, r0);
-    bo::store_le16(out + 2, r1);
-    bo::store_le16(out + 4, r2);
-    bo::store_le16(out + 6, r3);
+    bo::store_le16(out, static_cast<uint16_t>(r0));
+    bo::store_le16(out + 2, static_cast<uint16_t>(r1));
+    bo::store_le16(out + 4, static_cast<uint16_t>(r2));
+    bo::store_le16(out + 6, static_cast<uint16_t>(r3));
 }
 
 void TDCP_rc2::DecryptECB(const void* Indata, void* Outdata) {
     if (!fInitialized) [[unlikely]]
         RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint16_t r0 = bo::load_le16(in), r1 = bo::load_le16(in + 2);
-    uint16_t r2 = bo::load_le16(in + 4), r3 = bo::load_le16(in + 6);
+    uint32_t r0 = bo::load_le16(in), r1 = bo::load_le16(in + 2);
+    uint32_t r2 = bo::load_le16(in + 4), r3 = bo::load_le16(in + 6);
     const uint16_t* K = KeyData;
+    // Here the word waited for is the one the selector's complement picks from. The two parts of
+    // the select have no bits in common, so each is subtracted on its own: only (~a & c) and one
+    // subtraction come after the wait.
     auto unmix = [&](const uint16_t* k) {
-        r3 = static_cast<uint16_t>(Ror(r3, 5) - k[3] - ((r2 & r1) | (~r2 & r0)));
-        r2 = static_cast<uint16_t>(Ror(r2, 3) - k[2] - ((r1 & r0) | (~r1 & r3)));
-        r1 = static_cast<uint16_t>(Ror(r1, 2) - k[1] - ((r0 & r3) | (~r0 & r2)));
-        r0 = static_cast<uint16_t>(Ror(r0, 1) - k[0] - ((r3 & r2) | (~r3 & r1)));
+        r3 = Early(Ror<5>(r3) - k[3] - (r2 & r1)) - (~r2 & r0);
+        r2 = Early(Ror<3>(r2) - k[2] - (r1 & r0)) - (~r1 & r3);
+        r1 = Early(Ror<2>(r1) - k[1] - (r0 & r3)) - (~r0 & r2);
+        r0 = Early(Ror<1>(r0) - k[0] - (r3 & r2)) - (~r3 & r1);
     };
     auto unmash = [&] {
-        r3 = static_cast<uint16_t>(r3 - K[r2 & 63]);
-        r2 = static_cast<uint16_t>(r2 - K[r1 & 63]);
-        r1 = static_cast<uint16_t>(r1 - K[r0 & 63]);
-        r0 = static_cast<uint16_t>(r0 - K[r3 & 63]);
+        r3 -= K[r2 & 63];
+        r2 -= K[r1 & 63];
+        r1 -= K[r0 & 63];
+        r0 -= K[r3 & 63];
     };
     for (int r = 15; r >= 11; --r)
         unmix(K + 4 * r);
@@ -123,10 +157,10 @@ void TDCP_rc2::DecryptECB(const void* Indata, void* Outdata) {
     for (int r = 4; r >= 0; --r)
         unmix(K + 4 * r);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_le16(out, r0);
-    bo::store_le16(out + 2, r1);
-    bo::store_le16(out + 4, r2);
-    bo::store_le16(out + 6, r3);
+    bo::store_le16(out, static_cast<uint16_t>(r0));
+    bo::store_le16(out + 2, static_cast<uint16_t>(r1));
+    bo::store_le16(out + 4, static_cast<uint16_t>(r2));
+    bo::store_le16(out + 6, static_cast<uint16_t>(r3));
 }
 
 bool TDCP_rc2::SelfTest() {
