@@ -89,11 +89,21 @@ void BM_Ours(benchmark::State& state, bool encrypt) {
     });
 }
 
-void BM_OursRc2(benchmark::State& state, bool encrypt) { BM_Ours<TDCP_rc2>(state, encrypt); }
-void BM_OursThinIce(benchmark::State& state, bool encrypt) { BM_Ours<TDCP_thinice>(state, encrypt); }
-void BM_OursIce(benchmark::State& state, bool encrypt) { BM_Ours<TDCP_ice>(state, encrypt); }
-void BM_OursIce2(benchmark::State& state, bool encrypt) { BM_Ours<TDCP_ice2>(state, encrypt); }
-void BM_OursTea(benchmark::State& state, bool encrypt) { BM_Ours<TDCP_tea>(state, encrypt); }
+void BM_OursRc2(benchmark::State& state, bool encrypt) {
+    BM_Ours<TDCP_rc2>(state, encrypt);
+}
+void BM_OursThinIce(benchmark::State& state, bool encrypt) {
+    BM_Ours<TDCP_thinice>(state, encrypt);
+}
+void BM_OursIce(benchmark::State& state, bool encrypt) {
+    BM_Ours<TDCP_ice>(state, encrypt);
+}
+void BM_OursIce2(benchmark::State& state, bool encrypt) {
+    BM_Ours<TDCP_ice2>(state, encrypt);
+}
+void BM_OursTea(benchmark::State& state, bool encrypt) {
+    BM_Ours<TDCP_tea>(state, encrypt);
+}
 
 // ---- RC2 peers ----
 
@@ -208,8 +218,8 @@ const bool kPeersChecked = [] {
 
 }  // namespace
 
-#define RC2_BENCH(fn, name)                                                                        \
-    BENCHMARK_CAPTURE(fn, name##_cbc_encrypt, true)->Arg(128)->Arg(512)->ArgName("keybits");     \
+#define RC2_BENCH(fn, name)                                                                  \
+    BENCHMARK_CAPTURE(fn, name##_cbc_encrypt, true)->Arg(128)->Arg(512)->ArgName("keybits"); \
     BENCHMARK_CAPTURE(fn, name##_cbc_decrypt, false)->Arg(128)->Arg(512)->ArgName("keybits");
 
 RC2_BENCH(BM_OursRc2, RC2_ours)

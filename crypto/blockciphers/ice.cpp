@@ -25,8 +25,8 @@ constexpr uint32_t kSXor[4][4] = {
 };
 
 // Bit k of the S-box output word moves to bit kPBox[k].
-constexpr uint8_t kPBox[32] = {0, 7,  10, 13, 19, 21, 24, 30, 3, 5, 8,  14, 16, 23, 26, 29,
-                               2, 4,  9,  15, 17, 22, 27, 28, 1, 6, 11, 12, 18, 20, 25, 31};
+constexpr uint8_t kPBox[32] = {0, 7, 10, 13, 19, 21, 24, 30, 3, 5, 8,  14, 16, 23, 26, 29,
+                               2, 4, 9,  15, 17, 22, 27, 28, 1, 6, 11, 12, 18, 20, 25, 31};
 
 // Which key word feeds each of the eight subkeys of a BuildSchedule call: the first row for the
 // subkeys used first, the second for their mirror images.
@@ -107,7 +107,9 @@ TDCP_customice::TDCP_customice(TComponent* AOwner) : TDCP_blockcipher64(AOwner),
     Burn();
 }
 
-TDCP_customice::~TDCP_customice() { Burn(); }
+TDCP_customice::~TDCP_customice() {
+    Burn();
+}
 
 void TDCP_customice::Burn() {
     SecureZero(ik_keysched, sizeof(ik_keysched));

@@ -99,6 +99,28 @@ TEST(Rc2, KeyWithoutAWholeByteIsRejected) {
     EXPECT_EQ(ToHex(a, 8), ToHex(b, 8));
 }
 
+// These ciphers refuse single blocks without a key, as the chaining modes do.
+TEST(IceRc2Tea, SingleBlocksNeedAKey) {
+    const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (const char* name : {"Ice", "Thin Ice", "Ice2", "RC2", "Tea"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<TDCP_cipher> owner(FindCipherClass(name)->Create());
+        auto& c = dynamic_cast<TDCP_blockcipher&>(*owner);
+        uint8_t block[8] = {};
+        for (int phase = 0; phase < 2; ++phase) {
+            try {
+                c.EncryptECB(block, block);
+                ADD_FAILURE() << "EncryptECB without a key";
+            } catch (const EDCP_blockcipher& e) {
+                EXPECT_STREQ(e.what(), "Cipher not initialized");
+            }
+            EXPECT_THROW(c.DecryptECB(block, block), EDCP_blockcipher);
+            c.Init(key, 64, nullptr);
+            c.Burn();
+        }
+    }
+}
+
 // A key of ShortBits uses only its first ShortBits/8 bytes; it must encrypt exactly as the key of
 // LongBits made of those bytes followed by zeros.
 struct KeyRuleCase {
@@ -156,13 +178,14 @@ TEST(IceSBoxes, ConcurrentFirstConstructionsShareOneCorrectTable) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            std::unique_ptr<TDCP_customice> ice;
             start.arrive_and_wait();
-            switch (t % 3) {
-            case 0: ice = std::make_unique<TDCP_ice>(); break;
-            case 1: ice = std::make_unique<TDCP_thinice>(); break;
-            default: ice = std::make_unique<TDCP_ice2>(); break;
-            }
+            std::unique_ptr<TDCP_customice> ice;
+            if (t % 3 == 0)
+                ice = std::make_unique<TDCP_ice>();
+            else if (t % 3 == 1)
+                ice = std::make_unique<TDCP_thinice>();
+            else
+                ice = std::make_unique<TDCP_ice2>();
             const std::vector<uint8_t>& key = t % 3 == 2 ? key128 : key64;
             ice->Init(key.data(), static_cast<uint32_t>(key.size() * 8), nullptr);
             uint8_t out[8];
