@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "crypto/blockciphers/ice.h"
+#include "crypto/blockciphers/rc2.h"
+#include "crypto/blockciphers/tea.h"
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
@@ -11,7 +14,12 @@
 
 const std::vector<TDCP_cipherclass>& CipherClasses() {
     static const std::vector<TDCP_cipherclass> classes = {
+        TDCP_cipherclass::Of<TDCP_ice>(),
+        TDCP_cipherclass::Of<TDCP_ice2>(),
+        TDCP_cipherclass::Of<TDCP_rc2>(),
         TDCP_cipherclass::Of<TDCP_rc4>(),
+        TDCP_cipherclass::Of<TDCP_tea>(),
+        TDCP_cipherclass::Of<TDCP_thinice>(),
     };
     return classes;
 }
