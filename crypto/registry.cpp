@@ -5,6 +5,7 @@
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
+#include "crypto/hashes/sha512.h"
 
 const std::vector<TDCP_cipherclass>& CipherClasses() {
     static const std::vector<TDCP_cipherclass> classes = {
@@ -17,6 +18,8 @@ const std::vector<TDCP_hashclass>& HashClasses() {
     static const std::vector<TDCP_hashclass> classes = {
         TDCP_hashclass::Of<TDCP_md4>(),
         TDCP_hashclass::Of<TDCP_md5>(),
+        TDCP_hashclass::Of<TDCP_sha384>(),
+        TDCP_hashclass::Of<TDCP_sha512>(),
     };
     return classes;
 }
