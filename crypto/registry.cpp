@@ -6,6 +6,7 @@
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
 #include "crypto/hashes/sha512.h"
+#include "crypto/hashes/tiger.h"
 
 const std::vector<TDCP_cipherclass>& CipherClasses() {
     static const std::vector<TDCP_cipherclass> classes = {
@@ -20,6 +21,7 @@ const std::vector<TDCP_hashclass>& HashClasses() {
         TDCP_hashclass::Of<TDCP_md5>(),
         TDCP_hashclass::Of<TDCP_sha384>(),
         TDCP_hashclass::Of<TDCP_sha512>(),
+        TDCP_hashclass::Of<TDCP_tiger>(),
     };
     return classes;
 }
