@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "crypto/cipher/rc4.h"
+#include "crypto/hashes/haval.h"
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
 #include "crypto/hashes/sha512.h"
@@ -17,6 +18,7 @@ const std::vector<TDCP_cipherclass>& CipherClasses() {
 
 const std::vector<TDCP_hashclass>& HashClasses() {
     static const std::vector<TDCP_hashclass> classes = {
+        TDCP_hashclass::Of<TDCP_haval>(),
         TDCP_hashclass::Of<TDCP_md4>(),
         TDCP_hashclass::Of<TDCP_md5>(),
         TDCP_hashclass::Of<TDCP_sha384>(),
