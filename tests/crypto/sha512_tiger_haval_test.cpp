@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ struct HashCase {
     const char* algorithm;
     int hashSize;
 };
+
+void PrintTo(const HashCase& c, std::ostream* os) {
+    *os << c.algorithm;
+}
 
 std::string CaseName(const ::testing::TestParamInfo<HashCase>& info) {
     std::string n;
