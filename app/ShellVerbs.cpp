@@ -16,7 +16,9 @@ std::string ShellVerbCommand(const std::string& ExecutablePath, const std::strin
     return QuoteCommandLineArgument(ExecutablePath) + " \"%1\" \"" + Direction + "\"";
 }
 
-void RegisterShellVerbs() { RegisterShellVerbs(OwnExecutablePath()); }
+void RegisterShellVerbs() {
+    RegisterShellVerbs(OwnExecutablePath());
+}
 
 namespace {
 

@@ -41,7 +41,7 @@ namespace {
 
 // A file (following links), not a folder or anything else.
 bool IsExistingFile(const std::string& name) {
-    struct stat st{};
+    struct stat st {};
     return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

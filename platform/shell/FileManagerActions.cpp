@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <utility>
 
@@ -39,8 +40,12 @@ fs::path XdgHome(const char* variable, const char* fallback) {
     return fs::path(HomeDir()) / fallback;
 }
 
-fs::path DataHome() { return XdgHome("XDG_DATA_HOME", ".local/share"); }
-fs::path ConfigHome() { return XdgHome("XDG_CONFIG_HOME", ".config"); }
+fs::path DataHome() {
+    return XdgHome("XDG_DATA_HOME", ".local/share");
+}
+fs::path ConfigHome() {
+    return XdgHome("XDG_CONFIG_HOME", ".config");
+}
 
 std::vector<fs::path> ConfigDirs() {
     std::vector<fs::path> dirs;
@@ -53,17 +58,31 @@ std::vector<fs::path> ConfigDirs() {
     return dirs;
 }
 
-fs::path DolphinFile(const std::string& verb) { return DataHome() / "kio/servicemenus" / (verb + ".desktop"); }
-fs::path NautilusDir() { return DataHome() / "nautilus/scripts"; }
-fs::path NemoFile(const std::string& verb) { return DataHome() / "nemo/actions" / (verb + ".nemo_action"); }
-fs::path ActionsFile(const std::string& verb) { return DataHome() / "file-manager/actions" / (verb + ".desktop"); }
-fs::path ThunarFile() { return ConfigHome() / "Thunar/uca.xml"; }
+fs::path DolphinFile(const std::string& verb) {
+    return DataHome() / "kio/servicemenus" / (verb + ".desktop");
+}
+fs::path NautilusDir() {
+    return DataHome() / "nautilus/scripts";
+}
+fs::path NemoFile(const std::string& verb) {
+    return DataHome() / "nemo/actions" / (verb + ".nemo_action");
+}
+fs::path ActionsFile(const std::string& verb) {
+    return DataHome() / "file-manager/actions" / (verb + ".desktop");
+}
+fs::path ThunarFile() {
+    return ConfigHome() / "Thunar/uca.xml";
+}
 
 // ---------------------------------------------------------------------------------------------
 // Text.
 
-std::string MarkerLine(const std::string& verb) { return "X-Lockvane-Shell-Verb=" + verb; }
-std::string ThunarId(const std::string& verb) { return "lockvane-shell-verb-" + verb; }
+std::string MarkerLine(const std::string& verb) {
+    return "X-Lockvane-Shell-Verb=" + verb;
+}
+std::string ThunarId(const std::string& verb) {
+    return "lockvane-shell-verb-" + verb;
+}
 
 // Length of the well-formed UTF-8 sequence that starts at s[i], or 0 if none does.
 size_t Utf8SequenceLength(const std::string& s, size_t i) {
@@ -150,11 +169,15 @@ std::string Replace(const std::string& s, char from, const std::string& to) {
 }
 
 // A literal percent sign in texts where '%' starts a field code.
-std::string EscapePercent(const std::string& s) { return Replace(s, '%', "%%"); }
+std::string EscapePercent(const std::string& s) {
+    return Replace(s, '%', "%%");
+}
 
 // POSIX shell quoting, also read by GLib's argument parser: everything between single quotes is
 // literal; a single quote itself is closed, escaped and reopened.
-std::string ShellQuote(const std::string& s) { return "'" + Replace(s, '\'', "'\\''") + "'"; }
+std::string ShellQuote(const std::string& s) {
+    return "'" + Replace(s, '\'', "'\\''") + "'";
+}
 
 // Quoting of one argument of a desktop entry's Exec key: the whole argument between double
 // quotes, with '"', '`', '$' and '\' escaped by a backslash.
@@ -174,12 +197,23 @@ std::string KeyFileEscape(const std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case ' ': out += (i == 0) ? "\\s" : " "; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case ' ':
+                out += (i == 0) ? "\\s" : " ";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -191,13 +225,26 @@ std::string XmlEscape(const std::string& s) {
     std::string out;
     for (const char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            case '\t': out += "&#9;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -234,64 +281,52 @@ std::string DesktopActionId(const std::string& verb) {
 // ---------------------------------------------------------------------------------------------
 // The five formats.
 
+// The lines of a file, each ended by a line break.
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
+// Desktop-entry formats: every literal argument quoted, %f for the file.
+std::string DesktopExec(const TShellVerbAction& a) {
+    return JoinCommand(a.Command, "%f", [](const std::string& t) { return DesktopQuote(EscapePercent(t)); });
+}
+
 std::string DolphinContent(const TShellVerbAction& a, const std::string& label) {
     const std::string id = DesktopActionId(a.Verb);
-    const std::string exec = JoinCommand(a.Command, "%f", [](const std::string& t) { return DesktopQuote(EscapePercent(t)); });
-    return "[Desktop Entry]\n"
-           "Type=Service\n"
-           "MimeType=all/allfiles;\n"
-           "Actions=" + id + ";\n"
-           "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
-           "X-KDE-Priority=TopLevel\n" +
-           MarkerLine(a.Verb) + "\n"
-           "\n"
-           "[Desktop Action " + id + "]\n"
-           "Name=" + KeyFileEscape(label) + "\n"
-           "Exec=" + KeyFileEscape(exec) + "\n";
+    return Lines({"[Desktop Entry]", "Type=Service", "MimeType=all/allfiles;", "Actions=" + id + ";",
+                  "X-KDE-ServiceTypes=KonqPopupMenu/Plugin", "X-KDE-Priority=TopLevel", MarkerLine(a.Verb), "",
+                  "[Desktop Action " + id + "]", "Name=" + KeyFileEscape(label),
+                  "Exec=" + KeyFileEscape(DesktopExec(a))});
 }
 
+// The file-manager actions format; '%' starts a parameter in its labels too.
 std::string ActionsContent(const TShellVerbAction& a, const std::string& label) {
-    const std::string exec = JoinCommand(a.Command, "%f", [](const std::string& t) { return DesktopQuote(EscapePercent(t)); });
-    return "[Desktop Entry]\n"
-           "Type=Action\n"
-           "Name=" + KeyFileEscape(EscapePercent(label)) + "\n"
-           "Tooltip=" + KeyFileEscape(EscapePercent(label)) + "\n"
-           "Profiles=default;\n" +
-           MarkerLine(a.Verb) + "\n"
-           "\n"
-           "[X-Action-Profile default]\n"
-           "MimeTypes=all/allfiles;\n"
-           "Exec=" + KeyFileEscape(exec) + "\n";
+    const std::string text = KeyFileEscape(EscapePercent(label));
+    return Lines({"[Desktop Entry]", "Type=Action", "Name=" + text, "Tooltip=" + text, "Profiles=default;",
+                  MarkerLine(a.Verb), "", "[X-Action-Profile default]", "MimeTypes=all/allfiles;",
+                  "Exec=" + KeyFileEscape(DesktopExec(a))});
 }
 
+// Nemo replaces its field codes in the text and splits the result like a shell (without running
+// one). %F is the selection's path list, a single path with Selection=s, quoted by Nemo itself.
 std::string NemoContent(const TShellVerbAction& a, const std::string& label) {
-    // %F is the selection's path list, one path with Selection=s; Nemo quotes it itself.
-    const std::string exec = JoinCommand(a.Command, "%F", [](const std::string& t) { return ShellQuote(EscapePercent(t)); });
-    return "[Nemo Action]\n"
-           "Name=" + KeyFileEscape(EscapePercent(label)) + "\n"
-           "Comment=" + KeyFileEscape(EscapePercent(label)) + "\n"
-           "Exec=" + KeyFileEscape(exec) + "\n"
-           "Selection=s\n"
-           "Extensions=nodirs;\n" +
-           MarkerLine(a.Verb) + "\n";
+    const std::string text = KeyFileEscape(EscapePercent(label));
+    const std::string exec =
+        JoinCommand(a.Command, "%F", [](const std::string& t) { return ShellQuote(EscapePercent(t)); });
+    return Lines({"[Nemo Action]", "Name=" + text, "Comment=" + text, "Exec=" + KeyFileEscape(exec), "Selection=s",
+                  "Extensions=nodirs;", MarkerLine(a.Verb)});
 }
 
 // Nautilus passes the selected files as arguments (relative to the current folder, which it
 // makes the script's working folder); the program is started once per file, like the verb.
 std::string NautilusContent(const TShellVerbAction& a) {
-    const std::string run = JoinCommand(a.Command, "\"$f\"", ShellQuote);
-    return "#!/bin/sh\n"
-           "# " + MarkerLine(a.Verb) + "\n"
-           "# Starts the program once for each selected file; folders are skipped.\n"
-           "for f do\n"
-           "    [ -d \"$f\" ] && continue\n"
-           "    case $f in\n"
-           "        /*) ;;\n"
-           "        *) f=$PWD/$f ;;\n"
-           "    esac\n"
-           "    " + run + " &\n"
-           "done\n"
-           "wait\n";
+    return Lines({"#!/bin/sh", "# " + MarkerLine(a.Verb),
+                  "# Starts the program once for each selected file; folders are skipped.", "for f do",
+                  "    [ -d \"$f\" ] && continue", "    case $f in", "        /*) ;;", "        *) f=$PWD/$f ;;",
+                  "    esac", "    " + JoinCommand(a.Command, "\"$f\"", ShellQuote) + " &", "done", "wait"});
 }
 
 std::string NautilusFileName(const std::string& label) {
@@ -304,26 +339,23 @@ std::string NautilusFileName(const std::string& label) {
     return name;
 }
 
+// Thunar replaces %f by the shell-quoted path of the file and splits the result like a shell.
 std::string ThunarActionXml(const TShellVerbAction& a, const std::string& label) {
-    const std::string command = JoinCommand(a.Command, "%f", [](const std::string& t) { return ShellQuote(EscapePercent(t)); });
-    return "<action>\n"
-           "\t<name>" + XmlEscape(label) + "</name>\n"
-           "\t<unique-id>" + ThunarId(a.Verb) + "</unique-id>\n"
-           "\t<command>" + XmlEscape(command) + "</command>\n"
-           "\t<description>" + XmlEscape(label) + "</description>\n"
-           "\t<patterns>*</patterns>\n"
-           "\t<audio-files/>\n"
-           "\t<image-files/>\n"
-           "\t<other-files/>\n"
-           "\t<text-files/>\n"
-           "\t<video-files/>\n"
-           "</action>\n";
+    const std::string command =
+        JoinCommand(a.Command, "%f", [](const std::string& t) { return ShellQuote(EscapePercent(t)); });
+    return Lines(
+        {"<action>", "\t<name>" + XmlEscape(label) + "</name>", "\t<unique-id>" + ThunarId(a.Verb) + "</unique-id>",
+         "\t<command>" + XmlEscape(command) + "</command>", "\t<description>" + XmlEscape(label) + "</description>",
+         "\t<patterns>*</patterns>", "\t<audio-files/>", "\t<image-files/>", "\t<other-files/>", "\t<text-files/>",
+         "\t<video-files/>", "</action>"});
 }
 
 // ---------------------------------------------------------------------------------------------
 // Files.
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+    return std::strerror(err);
+}
 
 bool ReadWhole(const fs::path& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
@@ -336,7 +368,7 @@ bool ReadWhole(const fs::path& path, std::string& content) {
 }
 
 bool Exists(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -424,8 +456,8 @@ std::vector<fs::path> OurNautilusScripts(const std::string& verb) {
 // without touching the rest of the text.
 
 struct TUcaLayout {
-    size_t RootEnd = 0;                              // offset of the closing </actions> tag
-    std::vector<std::pair<size_t, size_t>> Ours;     // [begin, end) of each action of ours
+    size_t RootEnd = 0;                           // offset of the closing </actions> tag
+    std::vector<std::pair<size_t, size_t>> Ours;  // [begin, end) of each action of ours
 };
 
 // Scans the file's structure: a root <actions> element whose <action> children are located, and
@@ -571,7 +603,7 @@ fs::path ThunarTarget() {
 }
 
 mode_t ModeOr(const fs::path& path, mode_t fallback) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : fallback;
 }
 

@@ -24,9 +24,9 @@ struct TShellVerbArgument {
 };
 
 struct TShellVerbAction {
-    std::string Verb;                           // the verb's key name (see IsValidVerbName)
-    std::string Label;                          // the menu text
-    std::vector<TShellVerbArgument> Command;    // the program first, then its arguments
+    std::string Verb;                         // the verb's key name (see IsValidVerbName)
+    std::string Label;                        // the menu text
+    std::vector<TShellVerbArgument> Command;  // the program first, then its arguments
 };
 
 // Raised when the action of at least one file manager could not be written or removed. The

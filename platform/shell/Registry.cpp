@@ -2,16 +2,18 @@
 
 #include <unistd.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/FileManagerActions.h"
 
 namespace {
 
-bool SameName(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
+bool SameName(const std::string& a, const char* b) {
+    return ::strcasecmp(a.c_str(), b) == 0;
+}
 
 }  // namespace
 
@@ -65,7 +67,8 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
         return false;
     if (kind == TKind::Verb || kind == TKind::Command) {
         const auto known = fVerbs.find(verb);
-        const bool exists = kind == TKind::Verb ? known != fVerbs.end() : known != fVerbs.end() && known->second.Command;
+        const bool exists =
+            kind == TKind::Verb ? known != fVerbs.end() : known != fVerbs.end() && known->second.Command;
         if (!exists && !FileManagerActionsExist(verb)) {
             if (!CanCreate)
                 return false;

@@ -291,7 +291,7 @@ TSnapshot Snapshot(const fs::path& root) {
 }
 
 bool IsExecutable(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) == 0111;
 }
 
@@ -360,10 +360,14 @@ protected:
 
     fs::path Root() const { return tmp.Path(); }
     fs::path Data() const { return Root() / "data"; }
-    fs::path Dolphin(const TVerbCase& v) const { return Data() / "kio/servicemenus" / (std::string(v.Verb) + ".desktop"); }
+    fs::path Dolphin(const TVerbCase& v) const {
+        return Data() / "kio/servicemenus" / (std::string(v.Verb) + ".desktop");
+    }
     fs::path Nautilus(const TVerbCase& v) const { return Data() / "nautilus/scripts" / v.Label; }
     fs::path Nemo(const TVerbCase& v) const { return Data() / "nemo/actions" / (std::string(v.Verb) + ".nemo_action"); }
-    fs::path Actions(const TVerbCase& v) const { return Data() / "file-manager/actions" / (std::string(v.Verb) + ".desktop"); }
+    fs::path Actions(const TVerbCase& v) const {
+        return Data() / "file-manager/actions" / (std::string(v.Verb) + ".desktop");
+    }
     fs::path Uca() const { return Root() / "config/Thunar/uca.xml"; }
     static std::string ThunarId(const TVerbCase& v) { return std::string("lockvane-shell-verb-") + v.Verb; }
 
@@ -467,10 +471,10 @@ TEST(ShellVerbCommandLine, SplitsByTheWindowsRules) {
         {"a  b\tc", {"a", "b", "c"}},
         {"   ", {}},
         {R"("")", {""}},
-        {R"(a\b\\c)", {R"(a\b\\c)"}},            // backslashes not before a quote are literal
-        {R"(a\\"b c")", {R"(a\b c)"}},           // 2n backslashes + quote: n backslashes, quote opens
-        {R"(a\\\"b)", {R"(a\"b)"}},              // 2n+1 backslashes + quote: n backslashes, literal quote
-        {R"("a""b" c)", {R"(a"b)", "c"}},        // "" inside quotes is a quote
+        {R"(a\b\\c)", {R"(a\b\\c)"}},             // backslashes not before a quote are literal
+        {R"(a\\"b c")", {R"(a\b c)"}},            // 2n backslashes + quote: n backslashes, quote opens
+        {R"(a\\\"b)", {R"(a\"b)"}},               // 2n+1 backslashes + quote: n backslashes, literal quote
+        {R"("a""b" c)", {R"(a"b)", "c"}},         // "" inside quotes is a quote
         {"\"new\nline\" x", {"new\nline", "x"}},  // only blanks and tabs separate
         {R"(ab"c d"e)", {"abc de"}},
     };
@@ -555,7 +559,8 @@ TEST_F(ShellVerbsTest, UnregisteringKeepsEveryFileOfTheUser) {
     WriteFile((Data() / "kio/servicemenus/mine.desktop").string(), {'a'});
     fs::create_directories(Data() / "nautilus/scripts");
     const std::string userScript = "#!/bin/sh\n# X-Lockvane-Shell-Verb=EncryptWithLockvane is mentioned here\n";
-    WriteFile((Data() / "nautilus/scripts/Chiffrer").string(), std::vector<uint8_t>(userScript.begin(), userScript.end()));
+    WriteFile((Data() / "nautilus/scripts/Chiffrer").string(),
+              std::vector<uint8_t>(userScript.begin(), userScript.end()));
     fs::create_directories(Data() / "nemo/actions");
     WriteFile((Data() / "nemo/actions/mine.nemo_action").string(), {'b'});
     fs::create_directories(Data() / "file-manager/actions");
@@ -616,8 +621,9 @@ TEST_F(ShellVerbsTest, ThunarFileTheUserEditedAfterwardsStays) {
     RegisterShellVerbs(StandIn(Root() / "bin/lockvane"));
     // Thunar rewrites the file when the user adds an action of their own.
     std::string xml = Slurp(Uca());
-    const std::string mine = "<action><name>Mine</name><unique-id>2-2</unique-id><command>y</command>"
-                             "<patterns>*</patterns><other-files/></action>\n";
+    const std::string mine =
+        "<action><name>Mine</name><unique-id>2-2</unique-id><command>y</command>"
+        "<patterns>*</patterns><other-files/></action>\n";
     xml.insert(xml.find("</actions>"), mine);
     WriteFile(Uca().string(), std::vector<uint8_t>(xml.begin(), xml.end()));
     UnregisterShellVerbs();
@@ -727,7 +733,7 @@ TEST_F(ShellVerbsTest, RegistryKeysOutsideTheVerbsAreNotMapped) {
     EXPECT_FALSE(reg.DeleteKey("\\*\\shell\\EncryptWithLockvane"));
     ASSERT_TRUE(reg.OpenKey("\\*\\shell", false));
     EXPECT_THROW(reg.WriteString("", "open"), ERegistryException);  // the default verb has no counterpart
-    ASSERT_TRUE(reg.OpenKey("MyVerb\\command", true));                // relative to \*\shell
+    ASSERT_TRUE(reg.OpenKey("MyVerb\\command", true));              // relative to \*\shell
     EXPECT_THROW(reg.WriteString("Extended", ""), ERegistryException);
     reg.WriteString("", QuoteCommandLineArgument(StandIn(Root() / "bin/x")) + " \"%1\"");
     // Without a menu text the key name is shown; a later menu text renames the script.
@@ -757,11 +763,13 @@ TEST_F(ShellVerbsTest, MenuTextCannotBreakOutOfItsField) {
     EXPECT_EQ(dolphin->Get("Desktop Action Odd", "Name"), shown);
     EXPECT_EQ(DesktopEntryArgv(dolphin->Get("Desktop Action Odd", "Exec"), "/f"), Argv({exe, "/f"}));
     auto nemo = LoadKeyFile(Data() / "nemo/actions/Odd.nemo_action");
-    EXPECT_EQ(nemo->Get("Nemo Action", "Name"), "50%% off Exec=touch pwned [Desktop Action x]</name><command>touch pwned");
+    EXPECT_EQ(nemo->Get("Nemo Action", "Name"),
+              "50%% off Exec=touch pwned [Desktop Action x]</name><command>touch pwned");
     const auto thunar = ThunarAction(Uca(), "lockvane-shell-verb-Odd");
     ASSERT_TRUE(thunar);
     EXPECT_EQ(thunar->at("name"), shown);
-    EXPECT_TRUE(IsExecutable(Data() / "nautilus/scripts" / "50% off Exec=touch pwned [Desktop Action x]<-name><command>touch pwned"));
+    EXPECT_TRUE(IsExecutable(Data() / "nautilus/scripts" /
+                             "50% off Exec=touch pwned [Desktop Action x]<-name><command>touch pwned"));
     EXPECT_TRUE(reg.DeleteKey("\\*\\shell\\Odd"));
 }
 

@@ -42,7 +42,8 @@ TEST(StartUp, ReadsTheFirstTwoArguments) {
 TEST(StartUp, PreselectionFromTheCommandLine) {
     TempDir dir;
     const std::string d = dir.Path() + "/";
-    for (const char* name : {"report.TXT", "plain", "archive.tar.GZ", ".profile", "dotted.dir/inner", "name.", "A.MiXeD"}) {
+    for (const char* name :
+         {"report.TXT", "plain", "archive.tar.GZ", ".profile", "dotted.dir/inner", "name.", "A.MiXeD"}) {
         std::filesystem::create_directories(std::filesystem::path(d + name).parent_path());
         WriteFile(d + name, {'x'});
     }
