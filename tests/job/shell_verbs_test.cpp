@@ -132,9 +132,9 @@ std::string GShellQuote(const std::string& s) {
     return r;
 }
 
-// The GLib way (Nemo, Thunar, the file-manager actions, GIO's launcher): field codes are replaced
-// in the text, the selected file shell-quoted, "%%" by "%"; then g_shell_parse_argv splits it.
-Argv GlibStyleArgv(const std::string& command, char fileCode, const std::string& file) {
+// Field codes replaced in the text as the GLib-based file managers (Nemo, Thunar, the file-manager
+// actions, GIO's launcher) and KDE's launcher do it: the selected file shell-quoted, "%%" as "%".
+std::string ExpandFieldCodes(const std::string& command, char fileCode, const std::string& file) {
     std::string line;
     for (size_t i = 0; i < command.size(); ++i) {
         if (command[i] != '%' || i + 1 == command.size()) {
@@ -149,6 +149,12 @@ Argv GlibStyleArgv(const std::string& command, char fileCode, const std::string&
         else
             ADD_FAILURE() << "unexpected field code %" << code << " in " << command;
     }
+    return line;
+}
+
+// The expanded text split by g_shell_parse_argv, as those file managers run it.
+Argv GlibStyleArgv(const std::string& command, char fileCode, const std::string& file) {
+    const std::string line = ExpandFieldCodes(command, fileCode, file);
     gint argc = 0;
     gchar** argv = nullptr;
     GError* error = nullptr;
@@ -200,6 +206,7 @@ Argv DesktopEntryArgv(const std::string& exec, const std::string& file) {
                     i += 2;
                     continue;
                 }
+                EXPECT_TRUE(c != '`' && c != '$') << "unescaped " << c << " inside quotes in " << exec;
                 arg += c;
                 ++i;
             }
@@ -445,6 +452,15 @@ protected:
                         EXPECT_EQ(RunRecorded(argv), std::vector<Argv>{expected}) << manager;
                     }
                 }
+            }
+            if (run && v.Direction == kVerbs[0].Direction) {
+                // KDE's launcher hands a command line it finds shell syntax in to /bin/sh.
+                const std::string exec =
+                    LoadKeyFile(Dolphin(v))->Get((std::string("Desktop Action ") + v.Verb).c_str(), "Exec");
+                for (const std::string& file : files)
+                    EXPECT_EQ(RunRecorded({"/bin/sh", "-c", ExpandFieldCodes(exec, 'f', file)}),
+                              std::vector<Argv>{Argv({exe, file, v.Direction})})
+                        << "dolphin through the shell";
             }
             if (run) {
                 // Nautilus passes names relative to the folder it shows, which it makes current.
