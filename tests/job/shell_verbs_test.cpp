@@ -363,6 +363,18 @@ protected:
         env.Set("XDG_DATA_HOME", (Root() / "data").string());
         env.Set("XDG_CONFIG_HOME", (Root() / "config").string());
         env.Set("XDG_CONFIG_DIRS", (Root() / "xdg").string());
+        // Commands run from inside the test's folder, where anything they create is found.
+        savedCwd = fs::current_path();
+        fs::current_path(Root() / "home");
+    }
+    void TearDown() override { fs::current_path(savedCwd); }
+
+    // Whether anything a command line smuggled in ("touch pwned") ran.
+    bool AnythingInjected() const {
+        for (const auto& e : fs::recursive_directory_iterator(Root()))
+            if (e.path().filename() == "pwned")
+                return true;
+        return false;
     }
 
     fs::path Root() const { return tmp.Path(); }
@@ -476,6 +488,7 @@ protected:
 
     TempDir tmp;
     ScopedEnv env;
+    fs::path savedCwd;
     int fileCount = 0;
 };
 
@@ -527,8 +540,7 @@ TEST_P(AwkwardProgramPath, EveryFileManagerStartsTheProgramWithTheFileAndDirecti
     for (const std::string& name : kFileOnlyNames)
         files.push_back(SelectedFile(name));
     ExpectEveryFileManagerStarts(exe, files, true);
-    EXPECT_FALSE(FileExists((Root() / "pwned").string()));
-    EXPECT_FALSE(FileExists("pwned"));
+    EXPECT_FALSE(AnythingInjected());
 }
 
 INSTANTIATE_TEST_SUITE_P(ShellVerbs, AwkwardProgramPath, ::testing::ValuesIn(kAwkwardNames),
