@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "crypto/blockciphers/rijndael.h"
+#include "crypto/blockciphers/serpent.h"
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
@@ -9,6 +11,8 @@
 const std::vector<TDCP_cipherclass>& CipherClasses() {
     static const std::vector<TDCP_cipherclass> classes = {
         TDCP_cipherclass::Of<TDCP_rc4>(),
+        TDCP_cipherclass::Of<TDCP_rijndael>(),
+        TDCP_cipherclass::Of<TDCP_serpent>(),
     };
     return classes;
 }
