@@ -476,6 +476,23 @@ static_assert(Computes(InvS0, 0, true) && Computes(InvS1, 1, true) && Computes(I
     x2 = bo::rotl32(x2, 22);
 }
 
+// The linear transformation followed by the next round's key. The key words of x0 and x2 are
+// rotated back and XORed in before the last rotation, where they do not lengthen the path that
+// every round waits for.
+[[gnu::always_inline]] inline void TransformAddKey(const uint32_t* k, uint32_t& x0, uint32_t& x1, uint32_t& x2,
+                                                   uint32_t& x3) {
+    x0 = bo::rotl32(x0, 13);
+    x2 = bo::rotl32(x2, 3);
+    x1 ^= x0 ^ x2;
+    x3 ^= x2 ^ (x0 << 3);
+    x1 = bo::rotl32(x1, 1);
+    x3 = bo::rotl32(x3, 7);
+    x0 = bo::rotl32((x0 ^ bo::rotr32(k[0], 5)) ^ (x1 ^ x3), 5);
+    x2 = bo::rotl32((x2 ^ bo::rotr32(k[2], 22)) ^ (x3 ^ (x1 << 7)), 22);
+    x1 ^= k[1];
+    x3 ^= k[3];
+}
+
 [[gnu::always_inline]] inline void InverseTransform(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     x2 = bo::rotr32(x2, 22);
     x0 = bo::rotr32(x0, 5);
@@ -508,6 +525,14 @@ void Sbox(int n, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     case 6: S6(x0, x1, x2, x3); break;
     default: S7(x0, x1, x2, x3); break;
     }
+}
+
+// Writes the four words little-endian as two 64-bit stores. The chaining modes read the block
+// back in 8-byte pieces right away, and a load that spans two smaller stores cannot take its
+// data straight from them: in CBC that stall would sit on the path from one block to the next.
+inline void StoreBlock(uint8_t* out, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+    bo::store_le64(out, uint64_t(w1) << 32 | w0);
+    bo::store_le64(out + 8, uint64_t(w3) << 32 | w2);
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void ThrowNotInitialized() {
@@ -549,41 +574,31 @@ void TDCP_serpent::EncryptECB(const void* Indata, void* Outdata) {
     uint32_t x0 = bo::load_le32(in), x1 = bo::load_le32(in + 4);
     uint32_t x2 = bo::load_le32(in + 8), x3 = bo::load_le32(in + 12);
     // Rounds 0..31: key, S-box i mod 8, linear transformation (none after round 31).
+    AddKey(l_key, x0, x1, x2, x3);
 #pragma GCC unroll 4
     for (int i = 0; i < 32; i += 8) {
         const uint32_t* k = l_key + 4 * i;
-        AddKey(k, x0, x1, x2, x3);
         S0(x0, x1, x2, x3);
-        Transform(x0, x1, x2, x3);
-        AddKey(k + 4, x0, x1, x2, x3);
+        TransformAddKey(k + 4, x0, x1, x2, x3);
         S1(x0, x1, x2, x3);
-        Transform(x0, x1, x2, x3);
-        AddKey(k + 8, x0, x1, x2, x3);
+        TransformAddKey(k + 8, x0, x1, x2, x3);
         S2(x0, x1, x2, x3);
-        Transform(x0, x1, x2, x3);
-        AddKey(k + 12, x0, x1, x2, x3);
+        TransformAddKey(k + 12, x0, x1, x2, x3);
         S3(x0, x1, x2, x3);
-        Transform(x0, x1, x2, x3);
-        AddKey(k + 16, x0, x1, x2, x3);
+        TransformAddKey(k + 16, x0, x1, x2, x3);
         S4(x0, x1, x2, x3);
-        Transform(x0, x1, x2, x3);
-        AddKey(k + 20, x0, x1, x2, x3);
+        TransformAddKey(k + 20, x0, x1, x2, x3);
         S5(x0, x1, x2, x3);
-        Transform(x0, x1, x2, x3);
-        AddKey(k + 24, x0, x1, x2, x3);
+        TransformAddKey(k + 24, x0, x1, x2, x3);
         S6(x0, x1, x2, x3);
-        Transform(x0, x1, x2, x3);
-        AddKey(k + 28, x0, x1, x2, x3);
+        TransformAddKey(k + 28, x0, x1, x2, x3);
         S7(x0, x1, x2, x3);
         if (i < 24)
-            Transform(x0, x1, x2, x3);
+            TransformAddKey(k + 32, x0, x1, x2, x3);
     }
     AddKey(l_key + 128, x0, x1, x2, x3);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_le32(out, x0);
-    bo::store_le32(out + 4, x1);
-    bo::store_le32(out + 8, x2);
-    bo::store_le32(out + 12, x3);
+    StoreBlock(out, x0, x1, x2, x3);
 }
 
 void TDCP_serpent::DecryptECB(const void* Indata, void* Outdata) {
@@ -624,10 +639,7 @@ void TDCP_serpent::DecryptECB(const void* Indata, void* Outdata) {
         AddKey(k, x0, x1, x2, x3);
     }
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_le32(out, x0);
-    bo::store_le32(out + 4, x1);
-    bo::store_le32(out + 8, x2);
-    bo::store_le32(out + 12, x3);
+    StoreBlock(out, x0, x1, x2, x3);
 }
 
 bool TDCP_serpent::SelfTest() {
