@@ -140,7 +140,7 @@ inline void EncryptRounds(const Row* k, uint32_t& s0, uint32_t& s1, uint32_t& s2
         s2 = t2;
         s3 = t3;
     }
-    // Last round without MixColumns: the S-box byte sits alone in row j of table (j + 2) mod 4.
+    // Last round without MixColumns: byte j of table (j + 2) mod 4 is the S-box value itself.
     const uint32_t* kl = k[Rounds];
     const uint32_t t0 = (T2[s0 & 0xff] & 0x000000ff) ^ (T3[(s1 >> 8) & 0xff] & 0x0000ff00) ^
                         (T0[(s2 >> 16) & 0xff] & 0x00ff0000) ^ (T1[s3 >> 24] & 0xff000000) ^ kl[0];

@@ -12,11 +12,13 @@ namespace {
 //
 // Bit j of x0..x3 is one 4-bit S-box input (x0 the least significant bit); each function
 // replaces the four words by the outputs, in the same order, for all 32 positions at once.
-// The operation sequences come from a search over AND, OR, XOR and NOT circuits that favours few
-// operations and a short critical path; each is checked against the published table below.
+// The operation sequences come from a search over AND, OR, XOR and NOT circuits for few operations
+// and a short path through a whole round: x1 and x3 leave the linear transformation earlier than
+// x0 and x2, and outputs 0 and 2 have the longer way through it. "Deep" counts the longest chain
+// of operations. Every sequence is checked against the published table below while compiling.
 
 // S0: 18 operations, 4 deep.
-[[gnu::always_inline]] constexpr void S0(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void S0(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x1 ^ x2;
     const uint32_t t2 = x0 | x3;
     const uint32_t t3 = t1 ^ t2;
@@ -41,135 +43,136 @@ namespace {
     x3 = t3;
 }
 
-// S1: 17 operations, 5 deep.
-[[gnu::always_inline]] constexpr void S1(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+// S1: 17 operations, 6 deep.
+constexpr void S1(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x3 ^ x2;
     const uint32_t t2 = ~x1;
     const uint32_t t3 = x0 | t2;
     const uint32_t t4 = t1 ^ t3;
-    const uint32_t t5 = t1 & x1;
-    const uint32_t t6 = t1 & x3;
-    const uint32_t t7 = x0 ^ x3;
-    const uint32_t t8 = t2 ^ t7;
+    const uint32_t t5 = t2 ^ x0;
+    const uint32_t t6 = x0 & x3;
+    const uint32_t t7 = x1 | x3;
+    const uint32_t t8 = x2 & t7;
     const uint32_t t9 = t6 | t8;
     const uint32_t t10 = t5 ^ t9;
-    const uint32_t t11 = x2 ^ t3;
-    const uint32_t t12 = t7 & t11;
-    const uint32_t t13 = t9 ^ t12;
-    const uint32_t t14 = t9 | t4;
-    const uint32_t t15 = x1 | x2;
-    const uint32_t t16 = t7 ^ t15;
-    const uint32_t t17 = t14 ^ t16;
+    const uint32_t t11 = t10 & t1;
+    const uint32_t t12 = t5 | t7;
+    const uint32_t t13 = t6 ^ t12;
+    const uint32_t t14 = t11 ^ t13;
+    const uint32_t t15 = t7 & t5;
+    const uint32_t t16 = t4 ^ t15;
+    const uint32_t t17 = t11 ^ t16;
     x0 = t10;
-    x1 = t17;
+    x1 = t14;
     x2 = t4;
-    x3 = t13;
+    x3 = t17;
 }
 
-// S2: 17 operations, 4 deep.
-[[gnu::always_inline]] constexpr void S2(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
-    const uint32_t t1 = x2 ^ x3;
-    const uint32_t t2 = x2 & x0;
-    const uint32_t t3 = t1 ^ t2;
-    const uint32_t t4 = x1 ^ t3;
-    const uint32_t t5 = x2 ^ x0;
-    const uint32_t t6 = ~x1;
-    const uint32_t t7 = x3 ^ t2;
-    const uint32_t t8 = t6 | t7;
-    const uint32_t t9 = t5 ^ t8;
-    const uint32_t t10 = x1 ^ t5;
-    const uint32_t t11 = x3 | x0;
+// S2: 16 operations, 5 deep.
+constexpr void S2(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+    const uint32_t t1 = x2 & x0;
+    const uint32_t t2 = x3 ^ x1;
+    const uint32_t t3 = x2 ^ t2;
+    const uint32_t t4 = t1 ^ t3;
+    const uint32_t t5 = x0 | x3;
+    const uint32_t t6 = t3 & t5;
+    const uint32_t t7 = x0 ^ x1;
+    const uint32_t t8 = t4 | t7;
+    const uint32_t t9 = t6 ^ t8;
+    const uint32_t t10 = x0 ^ x2;
+    const uint32_t t11 = t7 & t10;
     const uint32_t t12 = x1 ^ t11;
-    const uint32_t t13 = t10 & t12;
-    const uint32_t t14 = t7 ^ t13;
-    const uint32_t t15 = t10 | t12;
-    const uint32_t t16 = t7 & t6;
-    const uint32_t t17 = t15 ^ t16;
+    const uint32_t t13 = t6 ^ t12;
+    const uint32_t t14 = ~t5;
+    const uint32_t t15 = t11 ^ t14;
+    const uint32_t t16 = t8 ^ t15;
     x0 = t4;
-    x1 = t17;
-    x2 = t14;
-    x3 = t9;
+    x1 = t9;
+    x2 = t13;
+    x3 = t16;
 }
 
-// S3: 19 operations, 4 deep.
-[[gnu::always_inline]] constexpr void S3(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
-    const uint32_t t1 = x3 & x0;
-    const uint32_t t2 = x1 | t1;
-    const uint32_t t3 = x0 ^ x2;
-    const uint32_t t4 = x3 | x0;
-    const uint32_t t5 = t3 & t4;
-    const uint32_t t6 = t2 ^ t5;
-    const uint32_t t7 = x3 ^ x1;
-    const uint32_t t8 = t4 & t7;
-    const uint32_t t9 = x2 & x1;
-    const uint32_t t10 = t3 | t9;
-    const uint32_t t11 = t8 ^ t10;
-    const uint32_t t12 = t1 ^ t9;
-    const uint32_t t13 = x0 | x2;
-    const uint32_t t14 = t7 | t13;
-    const uint32_t t15 = t12 ^ t14;
-    const uint32_t t16 = t13 & t4;
-    const uint32_t t17 = t7 | t9;
-    const uint32_t t18 = t16 ^ t17;
-    const uint32_t t19 = t12 ^ t18;
+// S3: 19 operations, 6 deep.
+constexpr void S3(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+    const uint32_t t1 = x0 ^ x3;
+    const uint32_t t2 = x0 & x1;
+    const uint32_t t3 = x1 & x3;
+    const uint32_t t4 = x2 ^ t3;
+    const uint32_t t5 = t2 | t4;
+    const uint32_t t6 = t1 ^ t5;
+    const uint32_t t7 = x2 & x0;
+    const uint32_t t8 = t1 & t4;
+    const uint32_t t9 = t7 | t8;
+    const uint32_t t10 = t6 ^ t9;
+    const uint32_t t11 = x1 ^ t10;
+    const uint32_t t12 = ~x3;
+    const uint32_t t13 = x1 ^ x0;
+    const uint32_t t14 = t12 & t13;
+    const uint32_t t15 = t9 ^ t14;
+    const uint32_t t16 = t7 ^ t4;
+    const uint32_t t17 = x2 | x3;
+    const uint32_t t18 = t13 | t17;
+    const uint32_t t19 = t16 ^ t18;
     x0 = t19;
-    x1 = t6;
-    x2 = t11;
-    x3 = t15;
+    x1 = t15;
+    x2 = t6;
+    x3 = t11;
 }
 
 // S4: 18 operations, 6 deep.
-[[gnu::always_inline]] constexpr void S4(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void S4(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x2 | x1;
-    const uint32_t t2 = x0 ^ x3;
+    const uint32_t t2 = x3 ^ x0;
     const uint32_t t3 = x0 | x1;
     const uint32_t t4 = t2 & t3;
     const uint32_t t5 = t1 ^ t4;
-    const uint32_t t6 = x0 ^ x2;
-    const uint32_t t7 = ~t6;
-    const uint32_t t8 = x3 ^ x1;
+    const uint32_t t6 = x2 ^ x3;
+    const uint32_t t7 = ~x1;
+    const uint32_t t8 = x0 ^ t7;
     const uint32_t t9 = t2 | t8;
-    const uint32_t t10 = t7 ^ t9;
-    const uint32_t t11 = t8 | t6;
-    const uint32_t t12 = x1 ^ t7;
-    const uint32_t t13 = t4 | t12;
-    const uint32_t t14 = t11 & t13;
-    const uint32_t t15 = t8 ^ t5;
-    const uint32_t t16 = t10 ^ t2;
-    const uint32_t t17 = t15 | t16;
+    const uint32_t t10 = t6 ^ t9;
+    const uint32_t t11 = t6 & t8;
+    const uint32_t t12 = t4 ^ t11;
+    const uint32_t t13 = t1 & t12;
+    const uint32_t t14 = x0 ^ t13;
+    const uint32_t t15 = x3 & t9;
+    const uint32_t t16 = x2 | t11;
+    const uint32_t t17 = t15 ^ t16;
     const uint32_t t18 = t12 ^ t17;
     x0 = t10;
-    x1 = t14;
-    x2 = t18;
+    x1 = t18;
+    x2 = t14;
     x3 = t5;
 }
 
-// S5: 16 operations, 6 deep.
-[[gnu::always_inline]] constexpr void S5(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+// S5: 18 operations, 6 deep.
+constexpr void S5(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x1 ^ x3;
     const uint32_t t2 = x0 & t1;
-    const uint32_t t3 = ~x2;
-    const uint32_t t4 = x1 | x3;
-    const uint32_t t5 = t3 ^ t4;
+    const uint32_t t3 = x1 | x3;
+    const uint32_t t4 = ~t3;
+    const uint32_t t5 = x2 ^ t4;
     const uint32_t t6 = t2 ^ t5;
-    const uint32_t t7 = x3 | t6;
-    const uint32_t t8 = t1 ^ x0;
+    const uint32_t t7 = t1 ^ x0;
+    const uint32_t t8 = t6 | x3;
     const uint32_t t9 = t7 ^ t8;
-    const uint32_t t10 = x0 | x1;
-    const uint32_t t11 = t3 ^ t10;
-    const uint32_t t12 = t2 | t11;
-    const uint32_t t13 = x3 ^ t12;
-    const uint32_t t14 = ~t6;
-    const uint32_t t15 = t11 | t14;
-    const uint32_t t16 = t8 ^ t15;
+    const uint32_t t10 = t7 | x1;
+    const uint32_t t11 = t2 | t5;
+    const uint32_t t12 = t10 ^ t11;
+    const uint32_t t13 = t1 ^ t12;
+    const uint32_t t14 = t11 | t7;
+    const uint32_t t15 = t3 ^ x2;
+    const uint32_t t16 = x1 & t7;
+    const uint32_t t17 = t15 | t16;
+    const uint32_t t18 = t14 ^ t17;
     x0 = t6;
     x1 = t9;
-    x2 = t16;
+    x2 = t18;
     x3 = t13;
 }
 
 // S6: 18 operations, 5 deep.
-[[gnu::always_inline]] constexpr void S6(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void S6(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x0 & x3;
     const uint32_t t2 = x1 ^ x2;
     const uint32_t t3 = t1 ^ t2;
@@ -195,26 +198,26 @@ namespace {
 }
 
 // S7: 19 operations, 5 deep.
-[[gnu::always_inline]] constexpr void S7(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void S7(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x2 & x0;
     const uint32_t t2 = x1 | t1;
-    const uint32_t t3 = x3 ^ x2;
-    const uint32_t t4 = x3 | x0;
-    const uint32_t t5 = t3 ^ t4;
+    const uint32_t t3 = ~x3;
+    const uint32_t t4 = x0 & t3;
+    const uint32_t t5 = x2 ^ t4;
     const uint32_t t6 = t2 ^ t5;
     const uint32_t t7 = x3 ^ x0;
-    const uint32_t t8 = x1 ^ x2;
+    const uint32_t t8 = t4 ^ x1;
     const uint32_t t9 = t5 | t8;
     const uint32_t t10 = t7 ^ t9;
-    const uint32_t t11 = t4 ^ x1;
-    const uint32_t t12 = t3 & t7;
-    const uint32_t t13 = t11 | t12;
-    const uint32_t t14 = x2 ^ t13;
-    const uint32_t t15 = ~t13;
-    const uint32_t t16 = x0 & t5;
-    const uint32_t t17 = t8 ^ t12;
-    const uint32_t t18 = t16 | t17;
-    const uint32_t t19 = t15 ^ t18;
+    const uint32_t t11 = x1 ^ x3;
+    const uint32_t t12 = x1 & t7;
+    const uint32_t t13 = t5 | t12;
+    const uint32_t t14 = t11 ^ t13;
+    const uint32_t t15 = t11 & t7;
+    const uint32_t t16 = x2 | t15;
+    const uint32_t t17 = t1 & x1;
+    const uint32_t t18 = t3 ^ t17;
+    const uint32_t t19 = t16 ^ t18;
     x0 = t19;
     x1 = t10;
     x2 = t14;
@@ -222,7 +225,7 @@ namespace {
 }
 
 // InvS0: 19 operations, 5 deep.
-[[gnu::always_inline]] constexpr void InvS0(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void InvS0(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x3 ^ x2;
     const uint32_t t2 = x0 | x1;
     const uint32_t t3 = t1 ^ t2;
@@ -249,7 +252,7 @@ namespace {
 }
 
 // InvS1: 18 operations, 5 deep.
-[[gnu::always_inline]] constexpr void InvS1(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void InvS1(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x3 & x1;
     const uint32_t t2 = x3 ^ x0;
     const uint32_t t3 = t1 ^ t2;
@@ -275,7 +278,7 @@ namespace {
 }
 
 // InvS2: 17 operations, 5 deep.
-[[gnu::always_inline]] constexpr void InvS2(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void InvS2(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x2 | x1;
     const uint32_t t2 = x3 & x1;
     const uint32_t t3 = t1 ^ t2;
@@ -300,7 +303,7 @@ namespace {
 }
 
 // InvS3: 18 operations, 5 deep.
-[[gnu::always_inline]] constexpr void InvS3(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void InvS3(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x3 | x0;
     const uint32_t t2 = x2 ^ x1;
     const uint32_t t3 = x3 | x2;
@@ -326,7 +329,7 @@ namespace {
 }
 
 // InvS4: 17 operations, 6 deep.
-[[gnu::always_inline]] constexpr void InvS4(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void InvS4(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x3 ^ x2;
     const uint32_t t2 = x3 | x2;
     const uint32_t t3 = x1 ^ t2;
@@ -351,7 +354,7 @@ namespace {
 }
 
 // InvS5: 18 operations, 4 deep.
-[[gnu::always_inline]] constexpr void InvS5(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void InvS5(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x2 & x1;
     const uint32_t t2 = x1 & x0;
     const uint32_t t3 = x3 ^ x0;
@@ -377,7 +380,7 @@ namespace {
 }
 
 // InvS6: 19 operations, 5 deep.
-[[gnu::always_inline]] constexpr void InvS6(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void InvS6(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x3 ^ x1;
     const uint32_t t2 = ~x2;
     const uint32_t t3 = x0 | t2;
@@ -404,7 +407,7 @@ namespace {
 }
 
 // InvS7: 19 operations, 5 deep.
-[[gnu::always_inline]] constexpr void InvS7(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
+constexpr void InvS7(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     const uint32_t t1 = x0 | x1;
     const uint32_t t2 = x3 & t1;
     const uint32_t t3 = x0 & x1;
@@ -429,6 +432,7 @@ namespace {
     x2 = t10;
     x3 = t5;
 }
+
 // The published S-boxes as tables, only for checking the operation sequences above while
 // compiling: with bit v of x0..x3 holding bits 0..3 of v, one call maps all 16 inputs at once.
 constexpr uint8_t kSboxTable[8][16] = {
@@ -463,22 +467,9 @@ static_assert(Computes(InvS0, 0, true) && Computes(InvS1, 1, true) && Computes(I
 
 // ---- the linear transformation ----
 
-[[gnu::always_inline]] inline void Transform(uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
-    x0 = bo::rotl32(x0, 13);
-    x2 = bo::rotl32(x2, 3);
-    x1 ^= x0 ^ x2;
-    x3 ^= x2 ^ (x0 << 3);
-    x1 = bo::rotl32(x1, 1);
-    x3 = bo::rotl32(x3, 7);
-    x0 ^= x1 ^ x3;
-    x2 ^= x3 ^ (x1 << 7);
-    x0 = bo::rotl32(x0, 5);
-    x2 = bo::rotl32(x2, 22);
-}
-
-// The linear transformation followed by the next round's key. The key words of x0 and x2 are
-// rotated back and XORed in before the last rotation, where they do not lengthen the path that
-// every round waits for.
+// The linear transformation, followed by the next round's key. The key words for x0 and x2 go in
+// rotated back, before the final rotations, where they are off the path that each round waits
+// for; x1 and x3 are ready earlier and take theirs at the end.
 [[gnu::always_inline]] inline void TransformAddKey(const uint32_t* k, uint32_t& x0, uint32_t& x1, uint32_t& x2,
                                                    uint32_t& x3) {
     x0 = bo::rotl32(x0, 13);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "crypto/blockciphers/rijndael.h"
@@ -61,7 +62,7 @@ class AgainstReference : public ::testing::TestWithParam<std::tuple<DiffCase, in
 TEST_P(AgainstReference, RandomKeysBlocksAndModes) {
     const auto& [c, bits] = GetParam();
     std::unique_ptr<TDCP_blockcipher> cipher(c.make());
-    std::mt19937 rng(static_cast<uint32_t>(bits * 7919 + c.name[0]));
+    std::mt19937 rng(static_cast<uint32_t>(std::hash<std::string>{}(c.name) + bits));
     for (int k = 0; k < kKeysPerLength; ++k) {
         const std::vector<uint8_t> key = RandomVector(rng, static_cast<size_t>(bits / 8));
         SCOPED_TRACE("key " + ToHex(key));
