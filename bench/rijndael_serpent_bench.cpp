@@ -38,7 +38,8 @@ std::vector<uint8_t> BenchKey(int bits) {
     return key;
 }
 
-const uint8_t kIV[16] = {0xf0, 0xe1, 0xd2, 0xc3, 0xb4, 0xa5, 0x96, 0x87, 0x78, 0x69, 0x5a, 0x4b, 0x3c, 0x2d, 0x1e, 0x0f};
+const uint8_t kIV[16] = {0xf0, 0xe1, 0xd2, 0xc3, 0xb4, 0xa5, 0x96, 0x87,
+                         0x78, 0x69, 0x5a, 0x4b, 0x3c, 0x2d, 0x1e, 0x0f};
 
 // ---- ours ----
 
@@ -86,8 +87,8 @@ void BM_Gcrypt(benchmark::State& state, int algo, int bits, bool encrypt) {
 // ---- nettle ----
 
 template <typename Ctx>
-void RunNettle(benchmark::State& state, const Ctx& ctx, nettle_cipher_func* enc, nettle_cipher_func* dec,
-               bool encrypt, void (*cbcEncrypt)(const Ctx*, uint8_t*, size_t, uint8_t*, const uint8_t*)) {
+void RunNettle(benchmark::State& state, const Ctx& ctx, nettle_cipher_func* enc, nettle_cipher_func* dec, bool encrypt,
+               void (*cbcEncrypt)(const Ctx*, uint8_t*, size_t, uint8_t*, const uint8_t*)) {
     uint8_t iv[16];
     std::memcpy(iv, kIV, 16);
     auto data = BenchData();

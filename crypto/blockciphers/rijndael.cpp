@@ -11,6 +11,7 @@ namespace {
 
 // ---- constant tables ----
 
+// clang-format off
 constexpr uint8_t kSbox[256] = {
     0x63, 0x7c, 0x77, 0x7b, 0xf2, 0x6b, 0x6f, 0xc5, 0x30, 0x01, 0x67, 0x2b, 0xfe, 0xd7, 0xab, 0x76,
     0xca, 0x82, 0xc9, 0x7d, 0xfa, 0x59, 0x47, 0xf0, 0xad, 0xd4, 0xa2, 0xaf, 0x9c, 0xa4, 0x72, 0xc0,
@@ -48,6 +49,7 @@ constexpr uint8_t kInvSbox[256] = {
     0xa0, 0xe0, 0x3b, 0x4d, 0xae, 0x2a, 0xf5, 0xb0, 0xc8, 0xeb, 0xbb, 0x3c, 0x83, 0x53, 0x99, 0x61,
     0x17, 0x2b, 0x04, 0x7e, 0xba, 0x77, 0xd6, 0x26, 0xe1, 0x69, 0x14, 0x63, 0x55, 0x21, 0x0c, 0x7d,
 };
+// clang-format on
 
 // Round constants x^(i) in GF(2^8); a 128-bit key uses all ten.
 constexpr uint8_t kRcon[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1b, 0x36};
@@ -69,7 +71,9 @@ constexpr uint32_t Word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
     return uint32_t(b0) | uint32_t(b1) << 8 | uint32_t(b2) << 16 | uint32_t(b3) << 24;
 }
 
-constexpr uint32_t Rotl(uint32_t v, int n) { return n ? (v << n) | (v >> (32 - n)) : v; }
+constexpr uint32_t Rotl(uint32_t v, int n) {
+    return n ? (v << n) | (v >> (32 - n)) : v;
+}
 
 using Table4 = std::array<std::array<uint32_t, 256>, 4>;
 
@@ -236,9 +240,15 @@ void TDCP_rijndael::EncryptECB(const void* Indata, void* Outdata) {
     uint32_t s2 = bo::load_le32(in + 8) ^ rk[0][2];
     uint32_t s3 = bo::load_le32(in + 12) ^ rk[0][3];
     switch (numrounds) {
-    case 10: EncryptRounds<10>(rk, s0, s1, s2, s3); break;
-    case 12: EncryptRounds<12>(rk, s0, s1, s2, s3); break;
-    default: EncryptRounds<14>(rk, s0, s1, s2, s3); break;
+        case 10:
+            EncryptRounds<10>(rk, s0, s1, s2, s3);
+            break;
+        case 12:
+            EncryptRounds<12>(rk, s0, s1, s2, s3);
+            break;
+        default:
+            EncryptRounds<14>(rk, s0, s1, s2, s3);
+            break;
     }
     uint8_t* out = static_cast<uint8_t*>(Outdata);
     StoreBlock(out, s0, s1, s2, s3);
@@ -254,9 +264,15 @@ void TDCP_rijndael::DecryptECB(const void* Indata, void* Outdata) {
     uint32_t s2 = bo::load_le32(in + 8) ^ kn[2];
     uint32_t s3 = bo::load_le32(in + 12) ^ kn[3];
     switch (numrounds) {
-    case 10: DecryptRounds<10>(drk, s0, s1, s2, s3); break;
-    case 12: DecryptRounds<12>(drk, s0, s1, s2, s3); break;
-    default: DecryptRounds<14>(drk, s0, s1, s2, s3); break;
+        case 10:
+            DecryptRounds<10>(drk, s0, s1, s2, s3);
+            break;
+        case 12:
+            DecryptRounds<12>(drk, s0, s1, s2, s3);
+            break;
+        default:
+            DecryptRounds<14>(drk, s0, s1, s2, s3);
+            break;
     }
     uint8_t* out = static_cast<uint8_t*>(Outdata);
     StoreBlock(out, s0, s1, s2, s3);

@@ -507,14 +507,30 @@ static_assert(Computes(InvS0, 0, true) && Computes(InvS1, 1, true) && Computes(I
 // S-box number n of the eight (for the key schedule).
 void Sbox(int n, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     switch (n) {
-    case 0: S0(x0, x1, x2, x3); break;
-    case 1: S1(x0, x1, x2, x3); break;
-    case 2: S2(x0, x1, x2, x3); break;
-    case 3: S3(x0, x1, x2, x3); break;
-    case 4: S4(x0, x1, x2, x3); break;
-    case 5: S5(x0, x1, x2, x3); break;
-    case 6: S6(x0, x1, x2, x3); break;
-    default: S7(x0, x1, x2, x3); break;
+        case 0:
+            S0(x0, x1, x2, x3);
+            break;
+        case 1:
+            S1(x0, x1, x2, x3);
+            break;
+        case 2:
+            S2(x0, x1, x2, x3);
+            break;
+        case 3:
+            S3(x0, x1, x2, x3);
+            break;
+        case 4:
+            S4(x0, x1, x2, x3);
+            break;
+        case 5:
+            S5(x0, x1, x2, x3);
+            break;
+        case 6:
+            S6(x0, x1, x2, x3);
+            break;
+        default:
+            S7(x0, x1, x2, x3);
+            break;
     }
 }
 

@@ -112,8 +112,12 @@ std::vector<uint8_t> CutThenByte(std::vector<uint8_t> key, size_t keep, uint8_t 
     return key;
 }
 
-TDCP_blockcipher* NewRijndael() { return new TDCP_rijndael; }
-TDCP_blockcipher* NewSerpent() { return new TDCP_serpent; }
+TDCP_blockcipher* NewRijndael() {
+    return new TDCP_rijndael;
+}
+TDCP_blockcipher* NewSerpent() {
+    return new TDCP_serpent;
+}
 
 const KeyRule kKeyRules[] = {
     // Rijndael: whole bytes only, zero-extended to 16, 24 or 32 bytes.
@@ -183,7 +187,11 @@ void ExpectSingleBlockRefusal() {
     }
 }
 
-TEST(Rijndael, SingleBlockCallsNeedAKey) { ExpectSingleBlockRefusal<TDCP_rijndael>(); }
-TEST(Serpent, SingleBlockCallsNeedAKey) { ExpectSingleBlockRefusal<TDCP_serpent>(); }
+TEST(Rijndael, SingleBlockCallsNeedAKey) {
+    ExpectSingleBlockRefusal<TDCP_rijndael>();
+}
+TEST(Serpent, SingleBlockCallsNeedAKey) {
+    ExpectSingleBlockRefusal<TDCP_serpent>();
+}
 
 }  // namespace
