@@ -6,6 +6,8 @@
 #include "crypto/blockciphers/des.h"
 #include "crypto/blockciphers/ice.h"
 #include "crypto/blockciphers/rc2.h"
+#include "crypto/blockciphers/rijndael.h"
+#include "crypto/blockciphers/serpent.h"
 #include "crypto/blockciphers/tea.h"
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/haval.h"
@@ -26,6 +28,8 @@ const std::vector<TDCP_cipherclass>& CipherClasses() {
         TDCP_cipherclass::Of<TDCP_ice2>(),
         TDCP_cipherclass::Of<TDCP_rc2>(),
         TDCP_cipherclass::Of<TDCP_rc4>(),
+        TDCP_cipherclass::Of<TDCP_rijndael>(),
+        TDCP_cipherclass::Of<TDCP_serpent>(),
         TDCP_cipherclass::Of<TDCP_tea>(),
         TDCP_cipherclass::Of<TDCP_thinice>(),
     };
