@@ -2,13 +2,17 @@
 
 #include <cctype>
 
+#include "crypto/blockciphers/blowfish.h"
+#include "crypto/blockciphers/twofish.h"
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
 
 const std::vector<TDCP_cipherclass>& CipherClasses() {
     static const std::vector<TDCP_cipherclass> classes = {
+        TDCP_cipherclass::Of<TDCP_blowfish>(),
         TDCP_cipherclass::Of<TDCP_rc4>(),
+        TDCP_cipherclass::Of<TDCP_twofish>(),
     };
     return classes;
 }
