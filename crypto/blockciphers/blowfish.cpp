@@ -241,21 +241,42 @@ void TDCP_blowfish::ScheduleKey(const void* Key, uint32_t Size) {
     SecureZero(block, sizeof(block));
 }
 
+// F of a half: ((S1[a] + S2[b]) ^ S3[c]) + S4[d], a the most significant byte.
 #define BF_F(x) \
     (((SBox[0][(x) >> 24] + SBox[1][((x) >> 16) & 0xFF]) ^ SBox[2][((x) >> 8) & 0xFF]) + SBox[3][(x) & 0xFF])
+
+// One round into `dst`. The subkey is XORed in before F is known, keeping it off the chain of
+// dependent steps from one round to the next.
+#define BF_ROUND(dst, src, k) \
+    do {                      \
+        dst ^= P[k];          \
+        dst ^= BF_F(src);     \
+    } while (0)
 
 void TDCP_blowfish::EncryptECB(const void* Indata, void* Outdata) {
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     const uint32_t* P = PBox;
     uint32_t l = bo::load_be32(in) ^ P[0];
     uint32_t r = bo::load_be32(in + 4);
-    for (int i = 1; i < 17; i += 2) {
-        r ^= BF_F(l) ^ P[i];
-        l ^= BF_F(r) ^ P[i + 1];
-    }
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_be32(out, r ^ P[17]);
-    bo::store_be32(out + 4, l);
+    BF_ROUND(r, l, 1);
+    BF_ROUND(l, r, 2);
+    BF_ROUND(r, l, 3);
+    BF_ROUND(l, r, 4);
+    BF_ROUND(r, l, 5);
+    BF_ROUND(l, r, 6);
+    BF_ROUND(r, l, 7);
+    BF_ROUND(l, r, 8);
+    BF_ROUND(r, l, 9);
+    BF_ROUND(l, r, 10);
+    BF_ROUND(r, l, 11);
+    BF_ROUND(l, r, 12);
+    BF_ROUND(r, l, 13);
+    BF_ROUND(l, r, 14);
+    BF_ROUND(r, l, 15);
+    BF_ROUND(l, r, 16);
+    // One 8-byte store: the chaining modes read the block back as one 8-byte word, and a load
+    // that spans two narrower stores cannot be forwarded from them.
+    bo::store_be64(Outdata, static_cast<uint64_t>(r ^ P[17]) << 32 | l);
 }
 
 void TDCP_blowfish::DecryptECB(const void* Indata, void* Outdata) {
@@ -263,13 +284,23 @@ void TDCP_blowfish::DecryptECB(const void* Indata, void* Outdata) {
     const uint32_t* P = PBox;
     uint32_t l = bo::load_be32(in) ^ P[17];
     uint32_t r = bo::load_be32(in + 4);
-    for (int i = 16; i > 0; i -= 2) {
-        r ^= BF_F(l) ^ P[i];
-        l ^= BF_F(r) ^ P[i - 1];
-    }
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_be32(out, r ^ P[0]);
-    bo::store_be32(out + 4, l);
+    BF_ROUND(r, l, 16);
+    BF_ROUND(l, r, 15);
+    BF_ROUND(r, l, 14);
+    BF_ROUND(l, r, 13);
+    BF_ROUND(r, l, 12);
+    BF_ROUND(l, r, 11);
+    BF_ROUND(r, l, 10);
+    BF_ROUND(l, r, 9);
+    BF_ROUND(r, l, 8);
+    BF_ROUND(l, r, 7);
+    BF_ROUND(r, l, 6);
+    BF_ROUND(l, r, 5);
+    BF_ROUND(r, l, 4);
+    BF_ROUND(l, r, 3);
+    BF_ROUND(r, l, 2);
+    BF_ROUND(l, r, 1);
+    bo::store_be64(Outdata, static_cast<uint64_t>(r ^ P[0]) << 32 | l);
 }
 
 bool TDCP_blowfish::SelfTest() {

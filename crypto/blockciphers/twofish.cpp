@@ -191,9 +191,14 @@ void TDCP_twofish::ScheduleKey(const void* Key, uint32_t Size) {
     SecureZero(S, sizeof(S));
 }
 
-// g of a word and of the word rotated left by 8 (the rotation folded into the table order).
-#define TF_G0(x) (sbox[0][Byte(x, 0)] ^ sbox[1][Byte(x, 1)] ^ sbox[2][Byte(x, 2)] ^ sbox[3][Byte(x, 3)])
-#define TF_G1(x) (sbox[1][Byte(x, 0)] ^ sbox[2][Byte(x, 1)] ^ sbox[3][Byte(x, 2)] ^ sbox[0][Byte(x, 3)])
+// g of a word and of the word rotated left by 8 (the rotation folded into the table order). The
+// indices stay 32-bit and the lookups are paired, so the four loads feed two independent XORs.
+#define TF_B0(x) ((x) & 0xFF)
+#define TF_B1(x) (((x) >> 8) & 0xFF)
+#define TF_B2(x) (((x) >> 16) & 0xFF)
+#define TF_B3(x) ((x) >> 24)
+#define TF_G0(x) ((sbox[0][TF_B0(x)] ^ sbox[1][TF_B1(x)]) ^ (sbox[2][TF_B2(x)] ^ sbox[3][TF_B3(x)]))
+#define TF_G1(x) ((sbox[1][TF_B0(x)] ^ sbox[2][TF_B1(x)]) ^ (sbox[3][TF_B2(x)] ^ sbox[0][TF_B3(x)]))
 
 // One encryption round: (a, b) feed F, (c, d) take it; n is the index of the round's first subkey.
 #define TF_ENC_ROUND(a, b, c, d, n)           \
@@ -224,11 +229,11 @@ void TDCP_twofish::EncryptECB(const void* Indata, void* Outdata) {
         TF_ENC_ROUND(r0, r1, r2, r3, n);
         TF_ENC_ROUND(r2, r3, r0, r1, n + 2);
     }
+    // Two 8-byte stores: the chaining modes read the block back in 8-byte words, and a load
+    // that spans two narrower stores cannot be forwarded from them.
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_le32(out, r2 ^ K[4]);
-    bo::store_le32(out + 4, r3 ^ K[5]);
-    bo::store_le32(out + 8, r0 ^ K[6]);
-    bo::store_le32(out + 12, r1 ^ K[7]);
+    bo::store_le64(out, static_cast<uint64_t>(r3 ^ K[5]) << 32 | (r2 ^ K[4]));
+    bo::store_le64(out + 8, static_cast<uint64_t>(r1 ^ K[7]) << 32 | (r0 ^ K[6]));
 }
 
 void TDCP_twofish::DecryptECB(const void* Indata, void* Outdata) {
@@ -243,10 +248,8 @@ void TDCP_twofish::DecryptECB(const void* Indata, void* Outdata) {
         TF_DEC_ROUND(r0, r1, r2, r3, n);
     }
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_le32(out, r0 ^ K[0]);
-    bo::store_le32(out + 4, r1 ^ K[1]);
-    bo::store_le32(out + 8, r2 ^ K[2]);
-    bo::store_le32(out + 12, r3 ^ K[3]);
+    bo::store_le64(out, static_cast<uint64_t>(r1 ^ K[1]) << 32 | (r0 ^ K[0]));
+    bo::store_le64(out + 8, static_cast<uint64_t>(r3 ^ K[3]) << 32 | (r2 ^ K[2]));
 }
 
 bool TDCP_twofish::SelfTest() {
