@@ -31,8 +31,12 @@ struct Config {
     bool encrypt;
 };
 
-const char* AlgName(Alg a) { return a == Alg::Twofish ? "Twofish" : "Blowfish"; }
-size_t BlockBytes(Alg a) { return a == Alg::Twofish ? 16 : 8; }
+const char* AlgName(Alg a) {
+    return a == Alg::Twofish ? "Twofish" : "Blowfish";
+}
+size_t BlockBytes(Alg a) {
+    return a == Alg::Twofish ? 16 : 8;
+}
 
 std::vector<uint8_t> BenchKey() {
     std::vector<uint8_t> key(64);

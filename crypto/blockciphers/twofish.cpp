@@ -12,6 +12,7 @@ using bo::rotr32;
 namespace {
 
 // The two fixed byte permutations.
+// clang-format off
 constexpr uint8_t q0[256] = {
     0xA9, 0x67, 0xB3, 0xE8, 0x04, 0xFD, 0xA3, 0x76, 0x9A, 0x92, 0x80, 0x78, 0xE4, 0xDD, 0xD1, 0x38,
     0x0D, 0xC6, 0x35, 0x98, 0x18, 0xF7, 0xEC, 0x6C, 0x43, 0x75, 0x37, 0x26, 0xFA, 0x13, 0x94, 0x48,
@@ -30,7 +31,9 @@ constexpr uint8_t q0[256] = {
     0x6E, 0x50, 0xDE, 0x68, 0x65, 0xBC, 0xDB, 0xF8, 0xC8, 0xA8, 0x2B, 0x40, 0xDC, 0xFE, 0x32, 0xA4,
     0xCA, 0x10, 0x21, 0xF0, 0xD3, 0x5D, 0x0F, 0x00, 0x6F, 0x9D, 0x36, 0x42, 0x4A, 0x5E, 0xC1, 0xE0,
 };
+// clang-format on
 
+// clang-format off
 constexpr uint8_t q1[256] = {
     0x75, 0xF3, 0xC6, 0xF4, 0xDB, 0x7B, 0xFB, 0xC8, 0x4A, 0xD3, 0xE6, 0x6B, 0x45, 0x7D, 0xE8, 0x4B,
     0xD6, 0x32, 0xD8, 0xFD, 0x37, 0x71, 0xF1, 0xE1, 0x30, 0x0F, 0xF8, 0x1B, 0x87, 0xFA, 0x06, 0x3F,
@@ -49,6 +52,7 @@ constexpr uint8_t q1[256] = {
     0x22, 0xC9, 0xC0, 0x9B, 0x89, 0xD4, 0xED, 0xAB, 0x12, 0xA2, 0x0D, 0x52, 0xBB, 0x02, 0x2F, 0xA9,
     0xD7, 0x61, 0x1E, 0xB4, 0x50, 0x04, 0xF6, 0xC2, 0x16, 0x25, 0x86, 0x56, 0x55, 0x09, 0xBE, 0x91,
 };
+// clang-format on
 
 // The maximum-distance-separable matrix of g, by rows, over GF(2^8) modulo x^8+x^6+x^5+x^3+1.
 constexpr uint8_t kMds[4][4] = {
@@ -104,7 +108,9 @@ const MdsTables& Mds() {
     return tables;
 }
 
-inline uint8_t Byte(uint32_t w, int i) { return static_cast<uint8_t>(w >> (8 * i)); }
+inline uint8_t Byte(uint32_t w, int i) {
+    return static_cast<uint8_t>(w >> (8 * i));
+}
 
 // h for the four bytes b of its input and the list L of k words, up to (and not including) the
 // last q permutation of each byte path: on return b[j] indexes MDS table j.
@@ -133,6 +139,22 @@ inline uint32_t H(uint32_t X, const uint32_t* L, int k, const MdsTables& mds) {
     return mds.t[0][b[0]] ^ mds.t[1][b[1]] ^ mds.t[2][b[2]] ^ mds.t[3][b[3]];
 }
 
+// g of a word and of the word rotated left by 8 (the rotation folded into the table order). The
+// word is widened first: extracting byte 1 of a 64-bit value needs no separate zero extension
+// before it can index a table.
+inline uint32_t G0(const uint32_t (*s)[256], uint64_t x) {
+    return (s[0][x & 0xFF] ^ s[1][(x >> 8) & 0xFF]) ^ (s[2][(x >> 16) & 0xFF] ^ s[3][x >> 24]);
+}
+inline uint32_t G1(const uint32_t (*s)[256], uint64_t x) {
+    return (s[1][x & 0xFF] ^ s[2][(x >> 8) & 0xFF]) ^ (s[3][(x >> 16) & 0xFF] ^ s[0][x >> 24]);
+}
+// Hides a value from the optimiser's reassociation of sums, which would otherwise put the
+// subkey addition back after t0 + t1. Emits no instruction.
+inline uint32_t Opaque(uint32_t v) {
+    asm("" : "+r"(v));
+    return v;
+}
+
 }  // namespace
 
 TDCP_twofish::TDCP_twofish(TComponent* AOwner) : TDCP_blockcipher128(AOwner) {
@@ -140,7 +162,9 @@ TDCP_twofish::TDCP_twofish(TComponent* AOwner) : TDCP_blockcipher128(AOwner) {
     Burn();
 }
 
-TDCP_twofish::~TDCP_twofish() { Burn(); }
+TDCP_twofish::~TDCP_twofish() {
+    Burn();
+}
 
 void TDCP_twofish::Burn() {
     SecureFill(sbox, sizeof(sbox), 0xFF);
@@ -191,30 +215,28 @@ void TDCP_twofish::ScheduleKey(const void* Key, uint32_t Size) {
     SecureZero(S, sizeof(S));
 }
 
-// g of a word and of the word rotated left by 8 (the rotation folded into the table order). The
-// indices stay 32-bit and the lookups are paired, so the four loads feed two independent XORs.
-#define TF_B0(x) ((x) & 0xFF)
-#define TF_B1(x) (((x) >> 8) & 0xFF)
-#define TF_B2(x) (((x) >> 16) & 0xFF)
-#define TF_B3(x) ((x) >> 24)
-#define TF_G0(x) ((sbox[0][TF_B0(x)] ^ sbox[1][TF_B1(x)]) ^ (sbox[2][TF_B2(x)] ^ sbox[3][TF_B3(x)]))
-#define TF_G1(x) ((sbox[1][TF_B0(x)] ^ sbox[2][TF_B1(x)]) ^ (sbox[3][TF_B2(x)] ^ sbox[0][TF_B3(x)]))
-
 // One encryption round: (a, b) feed F, (c, d) take it; n is the index of the round's first subkey.
-#define TF_ENC_ROUND(a, b, c, d, n)           \
-    do {                                      \
-        const uint32_t t0 = TF_G0(a);         \
-        const uint32_t t1 = TF_G1(b);         \
-        c = rotr32(c ^ (t0 + t1 + K[n]), 1);  \
-        d = rotl32(d, 1) ^ (t0 + 2 * t1 + K[(n) + 1]); \
+// b comes from the shorter path of the previous round (no rotation after its XOR), so t1 is
+// ready a step before t0 and the subkeys are added to it first, leaving one addition after t0.
+#define TF_ENC_ROUND(a, b, c, d, n)                      \
+    do {                                                 \
+        const uint32_t t1 = G1(sbox, b);                 \
+        const uint32_t u0 = Opaque(t1 + K[n]);           \
+        const uint32_t u1 = Opaque(2 * t1 + K[(n) + 1]); \
+        const uint32_t t0 = G0(sbox, a);                 \
+        c = rotr32(c ^ (t0 + u0), 1);                    \
+        d = rotl32(d, 1) ^ (t0 + u1);                    \
     } while (0)
 
-#define TF_DEC_ROUND(a, b, c, d, n)           \
-    do {                                      \
-        const uint32_t t0 = TF_G0(a);         \
-        const uint32_t t1 = TF_G1(b);         \
-        c = rotl32(c, 1) ^ (t0 + t1 + K[n]);  \
-        d = rotr32(d ^ (t0 + 2 * t1 + K[(n) + 1]), 1); \
+// One decryption round; here a is the word from the shorter path, so t0 takes the subkeys.
+#define TF_DEC_ROUND(a, b, c, d, n)                  \
+    do {                                             \
+        const uint32_t t0 = G0(sbox, a);             \
+        const uint32_t u0 = Opaque(t0 + K[n]);       \
+        const uint32_t u1 = Opaque(t0 + K[(n) + 1]); \
+        const uint32_t t1 = G1(sbox, b);             \
+        c = rotl32(c, 1) ^ (u0 + t1);                \
+        d = rotr32(d ^ (u1 + 2 * t1), 1);            \
     } while (0)
 
 void TDCP_twofish::EncryptECB(const void* Indata, void* Outdata) {
