@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
@@ -156,11 +157,52 @@ constexpr uint32_t kInitS[4][256] = {
 };
 // clang-format on
 
+// F on a 32-bit half: ((S1[a] + S2[b]) ^ S3[c]) + S4[d], a the most significant byte.
+inline uint32_t F(const uint32_t (*S)[256], uint32_t x) {
+    return ((S[0][x >> 24] + S[1][(x >> 16) & 0xFF]) ^ S[2][(x >> 8) & 0xFF]) + S[3][x & 0xFF];
+}
+
+// The block functions keep each half x as the 64-bit word Widen(x) = x | x << 40 (bits 32..39
+// are slack). Bytes a, b, c, d of x then sit at bits 24, 56, 8 and 0, so every index takes one
+// instruction (b would take two), and b is on the critical path of every round. With the
+// S-box entries and subkeys widened the same way, F computed on 64-bit words is Widen(F) plus
+// slack: the carries out of the low copy (a value of at most 3) stay in bits 32..39, and bits
+// 40..63 add, XOR and add the low 24 bits of the operands, giving the low 24 bits of F. The
+// halves only ever take XORs of such words, so their low 32 bits and bits 40..63 stay exact.
+inline uint64_t Widen(uint32_t x) {
+    return x | static_cast<uint64_t>(x) << 40;
+}
+
+inline uint64_t F(const uint64_t (*S)[256], uint64_t x) {
+    return ((S[0][static_cast<uint32_t>(x) >> 24] + S[1][x >> 56]) ^ S[2][(x >> 8) & 0xFF]) + S[3][x & 0xFF];
+}
+
+// The 16 rounds on the halves l and r of a block, with the P-array taken forwards (encryption)
+// or backwards (decryption); the output block is then r followed by l. Each round XORs its
+// subkey into the half before F is known, off the chain of steps from round to round.
+template <typename W>
+inline void Rounds(const W (*S)[256], const W* P, bool forward, W& l, W& r) {
+    const int step = forward ? 1 : -1;
+    int k = forward ? 0 : 17;
+    l ^= P[k];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        r ^= P[k + step];
+        r ^= F(S, l);
+        l ^= P[k + 2 * step];
+        l ^= F(S, r);
+        k += 2 * step;
+    }
+    r ^= P[k + step];
+}
+
 }  // namespace
 
 void TDCP_blowfish::Burn() {
     SecureFill(SBox, sizeof(SBox), 0xFF);
     SecureFill(PBox, sizeof(PBox), 0xFF);
+    SecureFill(SBoxWide, sizeof(SBoxWide), 0xFF);
+    SecureFill(PBoxWide, sizeof(PBoxWide), 0xFF);
     TDCP_blockcipher64::Burn();
 }
 
@@ -182,82 +224,46 @@ void TDCP_blowfish::ScheduleKey(const void* Key, uint32_t Size) {
         }
         PBox[i] ^= w;
     }
-    // One chain of encryptions from the zero block replaces the P-array, then the S-boxes.
-    uint8_t block[8] = {};
+    // One chain of encryptions from the zero block replaces the P-array, then the S-boxes; each
+    // encryption uses the tables as replaced so far.
+    uint32_t l = 0, r = 0;
     for (int i = 0; i < 18; i += 2) {
-        TDCP_blowfish::EncryptECB(block, block);
-        PBox[i] = bo::load_be32(block);
-        PBox[i + 1] = bo::load_be32(block + 4);
+        Rounds(SBox, PBox, true, l, r);
+        std::swap(l, r);
+        PBox[i] = l;
+        PBox[i + 1] = r;
     }
     for (int s = 0; s < 4; ++s) {
         for (int i = 0; i < 256; i += 2) {
-            TDCP_blowfish::EncryptECB(block, block);
-            SBox[s][i] = bo::load_be32(block);
-            SBox[s][i + 1] = bo::load_be32(block + 4);
+            Rounds(SBox, PBox, true, l, r);
+            std::swap(l, r);
+            SBox[s][i] = l;
+            SBox[s][i + 1] = r;
         }
     }
-    SecureZero(block, sizeof(block));
+    for (int s = 0; s < 4; ++s)
+        for (int i = 0; i < 256; ++i)
+            SBoxWide[s][i] = Widen(SBox[s][i]);
+    for (int i = 0; i < 18; ++i)
+        PBoxWide[i] = Widen(PBox[i]);
 }
-
-// F of a half: ((S1[a] + S2[b]) ^ S3[c]) + S4[d], a the most significant byte.
-#define BF_F(x) (((SBox[0][(x) >> 24] + SBox[1][((x) >> 16) & 0xFF]) ^ SBox[2][((x) >> 8) & 0xFF]) + SBox[3][(x)&0xFF])
-
-// One round into `dst`. The subkey is XORed in before F is known, keeping it off the chain of
-// dependent steps from one round to the next.
-#define BF_ROUND(dst, src, k) \
-    do {                      \
-        dst ^= P[k];          \
-        dst ^= BF_F(src);     \
-    } while (0)
 
 void TDCP_blowfish::EncryptECB(const void* Indata, void* Outdata) {
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    const uint32_t* P = PBox;
-    uint32_t l = bo::load_be32(in) ^ P[0];
-    uint32_t r = bo::load_be32(in + 4);
-    BF_ROUND(r, l, 1);
-    BF_ROUND(l, r, 2);
-    BF_ROUND(r, l, 3);
-    BF_ROUND(l, r, 4);
-    BF_ROUND(r, l, 5);
-    BF_ROUND(l, r, 6);
-    BF_ROUND(r, l, 7);
-    BF_ROUND(l, r, 8);
-    BF_ROUND(r, l, 9);
-    BF_ROUND(l, r, 10);
-    BF_ROUND(r, l, 11);
-    BF_ROUND(l, r, 12);
-    BF_ROUND(r, l, 13);
-    BF_ROUND(l, r, 14);
-    BF_ROUND(r, l, 15);
-    BF_ROUND(l, r, 16);
+    uint64_t l = Widen(bo::load_be32(in));
+    uint64_t r = Widen(bo::load_be32(in + 4));
+    Rounds(SBoxWide, PBoxWide, true, l, r);
     // One 8-byte store: the chaining modes read the block back as one 8-byte word, and a load
     // that spans two narrower stores cannot be forwarded from them.
-    bo::store_be64(Outdata, static_cast<uint64_t>(r ^ P[17]) << 32 | l);
+    bo::store_be64(Outdata, r << 32 | static_cast<uint32_t>(l));
 }
 
 void TDCP_blowfish::DecryptECB(const void* Indata, void* Outdata) {
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    const uint32_t* P = PBox;
-    uint32_t l = bo::load_be32(in) ^ P[17];
-    uint32_t r = bo::load_be32(in + 4);
-    BF_ROUND(r, l, 16);
-    BF_ROUND(l, r, 15);
-    BF_ROUND(r, l, 14);
-    BF_ROUND(l, r, 13);
-    BF_ROUND(r, l, 12);
-    BF_ROUND(l, r, 11);
-    BF_ROUND(r, l, 10);
-    BF_ROUND(l, r, 9);
-    BF_ROUND(r, l, 8);
-    BF_ROUND(l, r, 7);
-    BF_ROUND(r, l, 6);
-    BF_ROUND(l, r, 5);
-    BF_ROUND(r, l, 4);
-    BF_ROUND(l, r, 3);
-    BF_ROUND(r, l, 2);
-    BF_ROUND(l, r, 1);
-    bo::store_be64(Outdata, static_cast<uint64_t>(r ^ P[0]) << 32 | l);
+    uint64_t l = Widen(bo::load_be32(in));
+    uint64_t r = Widen(bo::load_be32(in + 4));
+    Rounds(SBoxWide, PBoxWide, false, l, r);
+    bo::store_be64(Outdata, r << 32 | static_cast<uint32_t>(l));
 }
 
 bool TDCP_blowfish::SelfTest() {

@@ -19,7 +19,7 @@ public:
     static bool SelfTest();
     DCP_CIPHER_IDENTITY(TDCP_blowfish)
 
-    // Fills S-boxes and P-array with 0xFF bytes, then burns IV and CV.
+    // Fills the S-boxes and the P-array (and their wide copies) with 0xFF bytes, then burns IV and CV.
     void Burn() override;
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
@@ -32,4 +32,7 @@ protected:
 private:
     alignas(64) uint32_t SBox[4][256];
     uint32_t PBox[18];
+    // The same tables with every word w held as w | w << 40, for the block functions.
+    alignas(64) uint64_t SBoxWide[4][256];
+    uint64_t PBoxWide[18];
 };
