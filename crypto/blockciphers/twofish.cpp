@@ -141,13 +141,15 @@ inline uint32_t H(uint32_t X, const uint32_t* L, int k, const MdsTables& mds) {
 
 // g of a word and of the word rotated left by 8 (the rotation folded into the table order). The
 // word is widened first: extracting byte 1 of a 64-bit value needs no separate zero extension
-// before it can index a table.
+// before it can index a table. Byte 2 takes two instructions to extract, so its lookup joins
+// the XOR chain last.
 inline uint32_t G0(const uint32_t (*s)[256], uint64_t x) {
-    return (s[0][x & 0xFF] ^ s[1][(x >> 8) & 0xFF]) ^ (s[2][(x >> 16) & 0xFF] ^ s[3][x >> 24]);
+    return s[0][x & 0xFF] ^ s[1][(x >> 8) & 0xFF] ^ s[3][x >> 24] ^ s[2][(x >> 16) & 0xFF];
 }
 inline uint32_t G1(const uint32_t (*s)[256], uint64_t x) {
-    return (s[1][x & 0xFF] ^ s[2][(x >> 8) & 0xFF]) ^ (s[3][(x >> 16) & 0xFF] ^ s[0][x >> 24]);
+    return s[1][x & 0xFF] ^ s[2][(x >> 8) & 0xFF] ^ s[0][x >> 24] ^ s[3][(x >> 16) & 0xFF];
 }
+
 // Hides a value from the optimiser's reassociation of sums, which would otherwise put the
 // subkey addition back after t0 + t1. Emits no instruction.
 inline uint32_t Opaque(uint32_t v) {
