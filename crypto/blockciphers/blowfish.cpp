@@ -163,12 +163,13 @@ inline uint32_t F(const uint32_t (*S)[256], uint32_t x) {
 }
 
 // The block functions keep each half x as the 64-bit word Widen(x) = x | x << 40 (bits 32..39
-// are slack). Bytes a, b, c, d of x then sit at bits 24, 56, 8 and 0, so every index takes one
-// instruction (b would take two), and b is on the critical path of every round. With the
-// S-box entries and subkeys widened the same way, F computed on 64-bit words is Widen(F) plus
-// slack: the carries out of the low copy (a value of at most 3) stay in bits 32..39, and bits
-// 40..63 add, XOR and add the low 24 bits of the operands, giving the low 24 bits of F. The
-// halves only ever take XORs of such words, so their low 32 bits and bits 40..63 stay exact.
+// are slack). Bytes a, b, c, d of x then sit at bits 24, 56, 8 and 0, so every S-box index
+// takes one instruction (b would take two), which shortens rounds whose blocks are
+// independent, as in CBC decryption. With the S-box entries and subkeys widened the same way,
+// F computed on 64-bit words is Widen(F) plus slack: the carries out of the low copy (a value
+// of at most 3) stay in bits 32..39, and bits 40..63 add, XOR and add the low 24 bits of the
+// operands, giving the low 24 bits of F. The halves only ever take XORs of such words, so
+// their low 32 bits and bits 40..63 stay exact.
 inline uint64_t Widen(uint32_t x) {
     return x | static_cast<uint64_t>(x) << 40;
 }
