@@ -250,6 +250,8 @@ void TDCP_blowfish::ScheduleKey(const void* Key, uint32_t Size) {
 }
 
 void TDCP_blowfish::EncryptECB(const void* Indata, void* Outdata) {
+    if (!fInitialized) [[unlikely]]
+        RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint64_t l = Widen(bo::load_be32(in));
     uint64_t r = Widen(bo::load_be32(in + 4));
@@ -260,6 +262,8 @@ void TDCP_blowfish::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_blowfish::DecryptECB(const void* Indata, void* Outdata) {
+    if (!fInitialized) [[unlikely]]
+        RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint64_t l = Widen(bo::load_be32(in));
     uint64_t r = Widen(bo::load_be32(in + 4));

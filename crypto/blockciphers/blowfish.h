@@ -21,6 +21,7 @@ public:
 
     // Fills the S-boxes and the P-array (and their wide copies) with 0xFF bytes, then burns IV and CV.
     void Burn() override;
+    // One block, in place allowed; "Cipher not initialized" before Init and after Burn.
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
 

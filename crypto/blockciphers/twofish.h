@@ -22,6 +22,7 @@ public:
 
     // Fills the key schedule with 0xFF bytes, then burns IV and CV.
     void Burn() override;
+    // One block, in place allowed; "Cipher not initialized" before Init and after Burn.
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
 

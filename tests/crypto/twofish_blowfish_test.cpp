@@ -125,6 +125,36 @@ TEST(TwofishBlowfish, KeySizesWithAPartialByte) {
     }
 }
 
+// The single-block functions refuse to run without a key, before Init and after Burn, and leave
+// the output as it was.
+template <typename Cipher>
+void ExpectBlockFunctionsNeedAKey() {
+    Cipher cipher;
+    const size_t n = Cipher::GetBlockSize() / 8;
+    const std::vector<uint8_t> key(32, 0x3C), in(n, 0x11);
+    for (int burned = 0; burned < 2; ++burned) {
+        SCOPED_TRACE(burned ? "after Burn" : "before Init");
+        if (burned) {
+            cipher.Init(key.data(), 128, nullptr);
+            cipher.Burn();
+        }
+        std::vector<uint8_t> out(n, 0xA5);
+        try {
+            cipher.EncryptECB(in.data(), out.data());
+            ADD_FAILURE() << "EncryptECB ran without a key";
+        } catch (const EDCP_blockcipher& e) {
+            EXPECT_STREQ(e.what(), "Cipher not initialized");
+        }
+        EXPECT_THROW(cipher.DecryptECB(in.data(), out.data()), EDCP_blockcipher);
+        EXPECT_EQ(out, std::vector<uint8_t>(n, 0xA5));
+    }
+}
+
+TEST(TwofishBlowfish, BlockFunctionsNeedAKey) {
+    ExpectBlockFunctionsNeedAKey<TDCP_twofish>();
+    ExpectBlockFunctionsNeedAKey<TDCP_blowfish>();
+}
+
 TEST(Blowfish, RefusesAKeyWithoutAWholeByte) {
     const uint8_t key[8] = {0x7C, 0xA1, 0x10, 0x45, 0x4A, 0x1A, 0x6E, 0x57};
     TDCP_blowfish cipher;
