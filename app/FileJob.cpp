@@ -42,6 +42,9 @@ std::unique_ptr<TFileStream> CreateOutput(const std::string& name, TFileStream& 
     struct stat in{}, o{};
     if (::fstat(input.Handle(), &in) == 0 && ::fstat(fd, &o) == 0 && in.st_dev == o.st_dev && in.st_ino == o.st_ino)
         throw EFileJob(TJobFailure::SameFile, "input and output are the same file: " + Quoted(name));
+    // Only regular files are emptied; a device or pipe (standard output, /dev/null) is written as is.
+    if (!S_ISREG(o.st_mode))
+        return out;
     try {
         out->SetSize(0);
     } catch (const EStreamError& e) {

@@ -10,6 +10,9 @@
 #include "tests/support/reference.h"
 #include "tests/support/vectors.h"
 
+// Shows a class reference by its list name in test output.
+void PrintTo(const TDCP_cipherclass& c, std::ostream* os) { *os << c.GetAlgorithm(); }
+
 namespace {
 
 class CipherContract : public ::testing::TestWithParam<TDCP_cipherclass> {
