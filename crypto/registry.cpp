@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "crypto/blockciphers/blowfish.h"
 #include "crypto/blockciphers/cast128.h"
 #include "crypto/blockciphers/des.h"
 #include "crypto/blockciphers/ice.h"
@@ -9,6 +10,7 @@
 #include "crypto/blockciphers/rijndael.h"
 #include "crypto/blockciphers/serpent.h"
 #include "crypto/blockciphers/tea.h"
+#include "crypto/blockciphers/twofish.h"
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/haval.h"
 #include "crypto/hashes/md4.h"
@@ -22,6 +24,7 @@
 const std::vector<TDCP_cipherclass>& CipherClasses() {
     static const std::vector<TDCP_cipherclass> classes = {
         TDCP_cipherclass::Of<TDCP_3des>(),
+        TDCP_cipherclass::Of<TDCP_blowfish>(),
         TDCP_cipherclass::Of<TDCP_cast128>(),
         TDCP_cipherclass::Of<TDCP_des>(),
         TDCP_cipherclass::Of<TDCP_ice>(),
@@ -32,6 +35,7 @@ const std::vector<TDCP_cipherclass>& CipherClasses() {
         TDCP_cipherclass::Of<TDCP_serpent>(),
         TDCP_cipherclass::Of<TDCP_tea>(),
         TDCP_cipherclass::Of<TDCP_thinice>(),
+        TDCP_cipherclass::Of<TDCP_twofish>(),
     };
     return classes;
 }
