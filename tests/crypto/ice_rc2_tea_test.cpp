@@ -129,9 +129,9 @@ struct KeyRuleCase {
     uint32_t longBits;
 };
 
-class KeyLengthRule : public ::testing::TestWithParam<KeyRuleCase> {};
+class IceRc2TeaKeyRule : public ::testing::TestWithParam<KeyRuleCase> {};
 
-TEST_P(KeyLengthRule, OnlyWholeBytesCountAndMissingBytesAreZero) {
+TEST_P(IceRc2TeaKeyRule, OnlyWholeBytesCountAndMissingBytesAreZero) {
     const KeyRuleCase& p = GetParam();
     const TDCP_cipherclass* cls = FindCipherClass(p.cipher);
     ASSERT_NE(cls, nullptr);
@@ -151,7 +151,7 @@ TEST_P(KeyLengthRule, OnlyWholeBytesCountAndMissingBytesAreZero) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ciphers, KeyLengthRule,
+INSTANTIATE_TEST_SUITE_P(Ciphers, IceRc2TeaKeyRule,
                          ::testing::Values(KeyRuleCase{"Thin Ice", 60, 64}, KeyRuleCase{"Thin Ice", 8, 64},
                                            KeyRuleCase{"Ice", 60, 64}, KeyRuleCase{"Ice", 32, 64},
                                            KeyRuleCase{"Ice2", 64, 128}, KeyRuleCase{"Ice2", 100, 128},

@@ -137,9 +137,9 @@ const KeyRule kKeyRules[] = {
     {"Serpent252_is_256_with_10", NewSerpent, 252, [](auto k) { return CutThenByte(k, 31, 0x10); }, 256},
 };
 
-class KeyLengthRule : public ::testing::TestWithParam<KeyRule> {};
+class RijndaelSerpentKeyRule : public ::testing::TestWithParam<KeyRule> {};
 
-TEST_P(KeyLengthRule, ActsAsTheExtendedKey) {
+TEST_P(RijndaelSerpentKeyRule, ActsAsTheExtendedKey) {
     const KeyRule& rule = GetParam();
     std::unique_ptr<TDCP_blockcipher> a(rule.make()), b(rule.make());
     std::mt19937 rng(rule.bits);
@@ -160,7 +160,7 @@ TEST_P(KeyLengthRule, ActsAsTheExtendedKey) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, KeyLengthRule, ::testing::ValuesIn(kKeyRules),
+INSTANTIATE_TEST_SUITE_P(Rules, RijndaelSerpentKeyRule, ::testing::ValuesIn(kKeyRules),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // EncryptECB and DecryptECB check the key themselves, before Init and after Burn, and leave
