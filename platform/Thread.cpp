@@ -28,10 +28,14 @@ void TThread::Start() {
     if (fStarted)
         return;
     fStarted = true;
-    bool selfFreeing = FreeOnTerminate;
-    fThread = std::thread([this] { Run(); });
+    // A thread that frees itself may be gone before std::thread's constructor has returned
+    // here, so its handle is detached without ever being stored in the object.
+    const bool selfFreeing = FreeOnTerminate;
+    std::thread t([this] { Run(); });
     if (selfFreeing)
-        fThread.detach();
+        t.detach();
+    else
+        fThread = std::move(t);
 }
 
 void TThread::Run() {

@@ -133,6 +133,21 @@ TEST(Thread, CreatedSuspendedAndFreesItselfWhenAsked) {
     EXPECT_EQ(state.load(), 11) << "body ran once and the object freed itself";
 }
 
+TEST(Thread, ASelfFreeingThreadMayEndBeforeStartReturns) {
+    // Bodies that end at once: the object is often freed while Start is still running, which
+    // the sanitizer builds check.
+    std::atomic<int> state{0};
+    constexpr int kThreads = 200;
+    for (int i = 0; i < kThreads; ++i) {
+        auto* t = new FlagThread(&state);
+        t->FreeOnTerminate = true;
+        t->Start();
+    }
+    for (int i = 0; i < 5000 && state.load() != 11 * kThreads; ++i)
+        usleep(1000);
+    EXPECT_EQ(state.load(), 11 * kThreads);
+}
+
 TEST(Thread, SynchronizeRunsInlineWithoutDispatcherAndThroughOneWhenInstalled) {
     int ran = 0;
     TThread::Synchronize([&] { ++ran; });

@@ -1,0 +1,36 @@
+// File-name helpers of the window: the output-name check, digit grouping, and the small pieces
+// of file-name handling the window's handlers use.
+#pragma once
+
+#include <string>
+
+// True if and only if the folder part of Name (everything up to and including the last "/")
+// names an existing folder, and the file-name part after it contains no control character
+// (U+0000 to U+001F). An empty folder part fails; an empty file-name part passes.
+bool OutputNameIsValid(const std::string& Name);
+
+// Inserts "," between groups of three digits counted from the right: "1234567" gives
+// "1,234,567"; three digits or fewer are returned unchanged. Whatever the locale.
+std::string GroupThousands(const std::string& Digits);
+
+// Removes leading and trailing blanks and control characters (everything up to U+0020).
+std::string Trim(const std::string& S);
+
+// An existing file (anything but a folder; links are followed).
+bool IsExistingFile(const std::string& Name);
+bool IsExistingFolder(const std::string& Name);
+
+// The folder part of a name, up to and including the last "/"; empty when there is none.
+std::string ExtractFilePath(const std::string& Name);
+// The extension of the file-name part, dot included: from its last ".", unless that dot starts
+// the name (".profile" has none). Empty when there is none.
+std::string ExtractFileExt(const std::string& Name);
+std::string IncludeTrailingPathDelimiter(const std::string& Name);
+
+// The output name proposed for a dropped file: the name without its extension, then "_NEW",
+// then the extension lower-cased ("/data/Report.PDF" gives "/data/Report_NEW.pdf").
+std::string DroppedOutputName(const std::string& InputName);
+
+// What the window shows as the size of an input file: "1,048,576 bytes", or "no file
+// specified", "file does not exist" (folders count as missing), "unable to open file".
+std::string FileSizeText(const std::string& Name);

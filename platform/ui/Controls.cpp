@@ -1,0 +1,661 @@
+#include "platform/ui/Controls.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyleOption>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/ui/ControlsInternal.h"
+#include "platform/ui/SvgIcon.h"
+#include "platform/ui/TestSeam.h"
+
+namespace {
+
+constexpr const char* kControlProperty = "lockvane.control";
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
+
+// Calls a function when the widget it watches loses focus to another widget of its window
+// (not when the whole window is deactivated or a popup opens).
+class FocusOutFilter : public QObject {
+public:
+    FocusOutFilter(QObject* parent, std::function<void()> onExit) : QObject(parent), fOnExit(std::move(onExit)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                fOnExit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> fOnExit;
+};
+
+// Asks the form before the window closes.
+class CloseFilter : public QObject {
+public:
+    CloseFilter(QObject* parent, TForm* form) : QObject(parent), fForm(form) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && watched == parent()) {
+            if (!fForm->CloseQuery()) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TForm* fForm;
+};
+
+// A flat button: no frame until the pointer is over it, an image and a caption on one line.
+class FlatButton : public QPushButton {
+public:
+    explicit FlatButton(QWidget* parent) : QPushButton(parent) {
+        setFlat(true);
+        setAutoDefault(false);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+    void SetSvg(const QString& resource, int size) {
+        fIconSize = size;
+        setIcon(SvgIcon(resource));
+        setIconSize(QSize(size, size));
+        update();
+    }
+    void SetLeftAligned(bool value) {
+        fLeftAligned = value;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOption opt;
+        opt.initFrom(this);
+        const bool hot = isEnabled() && (underMouse() || isDown());
+        if (hot) {
+            opt.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+            opt.state |= QStyle::State_AutoRaise;
+            style()->drawPrimitive(QStyle::PE_PanelButtonTool, &opt, &p, this);
+        }
+        const QRect area = rect().adjusted(4, 0, -4, 0);
+        const QString caption = text();
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const int gap = caption.isEmpty() ? 0 : 6;
+        const int textWidth = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(caption);
+        const int iconWidth = icon().isNull() ? 0 : fIconSize;
+        int x = fLeftAligned ? area.left() : (width() - (iconWidth + gap + textWidth)) / 2;
+        const int shift = isDown() ? 1 : 0;
+        if (iconWidth > 0) {
+            const QRect iconRect(x + shift, (height() - fIconSize) / 2 + shift, fIconSize, fIconSize);
+            icon().paint(&p, iconRect, Qt::AlignCenter, mode);
+            x += iconWidth + gap;
+        }
+        if (!caption.isEmpty()) {
+            const QRect textRect(x + shift, shift, rect().right() - x, height());
+            style()->drawItemText(&p, textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, palette(),
+                                  isEnabled(), caption, QPalette::ButtonText);
+        }
+    }
+
+private:
+    int fIconSize = 0;
+    bool fLeftAligned = false;
+};
+
+QWidget* ParentWidget(TWinControl* parent) {
+    return parent ? parent->Widget() : nullptr;
+}
+
+void Register(QWidget* w, TControl* c) {
+    w->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
+}
+
+}  // namespace
+
+// ---- lookup between widgets and controls ----
+
+TControl* ControlOfWidget(const QWidget* Widget) {
+    if (!Widget)
+        return nullptr;
+    const QVariant v = Widget->property(kControlProperty);
+    return v.isValid() ? reinterpret_cast<TControl*>(v.value<quintptr>()) : nullptr;
+}
+
+TForm* FormOfWidget(const QWidget* Widget) {
+    if (!Widget)
+        return nullptr;
+    return dynamic_cast<TForm*>(ControlOfWidget(Widget->window()));
+}
+
+class TControlData {
+public:
+    QPointer<QWidget> Widget;
+};
+
+// ---- TControl ----
+
+TControl::TControl(TComponent* AOwner, TWinControl* AParent, QWidget* Widget)
+    : TComponent(AOwner), fParent(AParent), fData(new TControlData) {
+    fData->Widget = Widget;
+    Register(Widget, this);
+}
+
+TControl::~TControl() {
+    if (QWidget* w = fData->Widget.data()) {
+        w->setProperty(kControlProperty, QVariant());
+        w->blockSignals(true);
+        delete w;
+    }
+    delete fData;
+}
+
+QWidget* TControl::Widget() const {
+    return fData->Widget.data();
+}
+
+bool TControl::Enabled() const {
+    QWidget* w = Widget();
+    return w && !w->testAttribute(Qt::WA_ForceDisabled);
+}
+
+void TControl::SetEnabled(bool Value) {
+    if (QWidget* w = Widget())
+        w->setEnabled(Value);
+}
+
+bool TControl::EffectivelyEnabled() const {
+    QWidget* w = Widget();
+    return w && w->isEnabled();
+}
+
+bool TControl::Visible() const {
+    QWidget* w = Widget();
+    return w && w->isVisible();
+}
+
+void TControl::SetBounds(int Left, int Top, int Width, int Height) {
+    if (QWidget* w = Widget())
+        w->setGeometry(Left, Top, Width, Height);
+}
+
+void TControl::SetTopLeft(int Left, int Top) {
+    if (QWidget* w = Widget())
+        w->move(Left, Top);
+}
+
+int TControl::Left() const {
+    return Widget() ? Widget()->x() : 0;
+}
+int TControl::Top() const {
+    return Widget() ? Widget()->y() : 0;
+}
+int TControl::Width() const {
+    return Widget() ? Widget()->width() : 0;
+}
+int TControl::Height() const {
+    return Widget() ? Widget()->height() : 0;
+}
+
+void TControl::SetAccessibleName(const std::string& Name) {
+    if (QWidget* w = Widget())
+        w->setAccessibleName(Q(Name));
+}
+
+std::string TControl::AccessibleName() const {
+    return Widget() ? S(Widget()->accessibleName()) : std::string();
+}
+
+TPoint TControl::ClientToScreen(TPoint P) const {
+    if (!Widget())
+        return P;
+    const QPoint g = Widget()->mapToGlobal(QPoint(P.X, P.Y));
+    return {g.x(), g.y()};
+}
+
+TPoint TControl::ScreenToClient(TPoint P) const {
+    if (!Widget())
+        return P;
+    const QPoint l = Widget()->mapFromGlobal(QPoint(P.X, P.Y));
+    return {l.x(), l.y()};
+}
+
+// ---- TWinControl ----
+
+bool TWinControl::Focused() const {
+    return Widget() && Widget()->hasFocus();
+}
+
+void TWinControl::SetFocus() {
+    if (Widget())
+        Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- TForm ----
+
+TForm::TForm(TComponent* AOwner)
+    : TWinControl(
+          AOwner, nullptr,
+          new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)) {
+    Widget()->installEventFilter(new CloseFilter(Widget(), this));
+}
+
+TForm::~TForm() {
+    // Nothing the toolkit does while the window is torn down may reach a handler of the derived
+    // window, which is already gone.
+    ReleaseHandlers();
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Components(i)))
+            c->ReleaseHandlers();
+    if (QWidget* w = Widget()) {
+        for (QWidget* child : w->findChildren<QWidget*>())
+            child->blockSignals(true);
+    }
+}
+
+void TForm::ReleaseHandlers() {
+    OnCloseQuery = nullptr;
+}
+
+std::string TForm::Caption() const {
+    return S(Widget()->windowTitle());
+}
+void TForm::SetCaption(const std::string& Value) {
+    Widget()->setWindowTitle(Q(Value));
+}
+
+void TForm::SetClientSize(int Width, int Height) {
+    Widget()->setFixedSize(Width, Height);
+}
+
+void TForm::SetFont(const std::string& Family, int PixelHeight) {
+    QFont f(Q(Family));
+    f.setPixelSize(PixelHeight);
+    Widget()->setFont(f);
+}
+
+void TForm::UseButtonFaceColour() {
+    Widget()->setBackgroundRole(QPalette::Button);
+    Widget()->setAutoFillBackground(true);
+}
+
+void TForm::SetAcceptFiles(bool Value) {
+    fAcceptFiles = Value;
+    Widget()->setAcceptDrops(Value);
+}
+
+void TForm::ApplyTabOrder() {
+    std::vector<QWidget*> chain;
+    std::function<void(TWinControl*)> visit = [&](TWinControl* container) {
+        std::vector<TWinControl*> children;
+        for (int i = 0; i < ComponentCount(); ++i) {
+            auto* c = dynamic_cast<TWinControl*>(Components(i));
+            if (c && c->Parent() == container && c->TabOrder() >= 0)
+                children.push_back(c);
+        }
+        std::stable_sort(children.begin(), children.end(),
+                         [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+        for (TWinControl* c : children) {
+            if (c->Widget()->focusPolicy() & Qt::TabFocus)
+                chain.push_back(c->Widget());
+            visit(c);
+        }
+    };
+    visit(this);
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TForm::Show() {
+    QWidget* w = Widget();
+    if (!fShownOnce) {
+        fShownOnce = true;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect avail = screen->availableGeometry();
+            w->move(avail.center() - QPoint(w->width() / 2, w->height() / 2));
+        }
+    }
+    w->show();
+    w->activateWindow();
+}
+
+void TForm::Close() {
+    Widget()->close();
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+// ---- TGroupBox ----
+
+TGroupBox::TGroupBox(TComponent* AOwner, TWinControl* AParent)
+    : TWinControl(AOwner, AParent, new QGroupBox(ParentWidget(AParent))) {}
+
+std::string TGroupBox::Caption() const {
+    return S(static_cast<QGroupBox*>(Widget())->title());
+}
+void TGroupBox::SetCaption(const std::string& Value) {
+    static_cast<QGroupBox*>(Widget())->setTitle(Q(Value));
+}
+
+// ---- TEdit ----
+
+TEdit::TEdit(TComponent* AOwner, TWinControl* AParent)
+    : TWinControl(AOwner, AParent, new QLineEdit(ParentWidget(AParent))) {
+    auto* e = static_cast<QLineEdit*>(Widget());
+    QObject::connect(e, &QLineEdit::textChanged, e, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+    e->installEventFilter(new FocusOutFilter(e, [this] {
+        if (OnExit)
+            OnExit(this);
+    }));
+}
+
+void TEdit::ReleaseHandlers() {
+    OnChange = nullptr;
+    OnExit = nullptr;
+}
+
+std::string TEdit::Text() const {
+    return S(static_cast<QLineEdit*>(Widget())->text());
+}
+void TEdit::SetText(const std::string& Value) {
+    static_cast<QLineEdit*>(Widget())->setText(Q(Value));
+}
+
+std::u16string TEdit::WideText() const {
+    const QString t = static_cast<QLineEdit*>(Widget())->text();
+    return std::u16string(reinterpret_cast<const char16_t*>(t.utf16()), static_cast<size_t>(t.size()));
+}
+
+void TEdit::SetWideText(const std::u16string& Value) {
+    static_cast<QLineEdit*>(Widget())->setText(QString::fromUtf16(Value.data(), static_cast<qsizetype>(Value.size())));
+}
+
+void TEdit::SetPasswordMode(bool Value) {
+    static_cast<QLineEdit*>(Widget())->setEchoMode(Value ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool TEdit::PasswordMode() const {
+    return static_cast<QLineEdit*>(Widget())->echoMode() == QLineEdit::Password;
+}
+
+// ---- TComboBox ----
+
+TComboBox::TComboBox(TComponent* AOwner, TWinControl* AParent)
+    : TWinControl(AOwner, AParent, new QComboBox(ParentWidget(AParent))) {
+    auto* c = static_cast<QComboBox*>(Widget());
+    c->setEditable(false);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    // Only a choice made by the user raises OnChange; selecting by program does not.
+    QObject::connect(c, &QComboBox::activated, c, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+void TComboBox::ReleaseHandlers() {
+    OnChange = nullptr;
+}
+
+int TComboBox::AddItem(const std::string& Text, TComponent* Object) {
+    auto* c = static_cast<QComboBox*>(Widget());
+    const QString t = Q(Text);
+    // After every entry that sorts before or equal to the new one, so equal entries keep the
+    // order in which they were added.
+    int lo = 0, hi = c->count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (QString::compare(c->itemText(mid), t, Qt::CaseInsensitive) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const QSignalBlocker block(c);
+    c->insertItem(lo, t, QVariant::fromValue(reinterpret_cast<quintptr>(Object)));
+    return lo;
+}
+
+int TComboBox::Count() const {
+    return static_cast<QComboBox*>(Widget())->count();
+}
+std::string TComboBox::ItemText(int Index) const {
+    return S(static_cast<QComboBox*>(Widget())->itemText(Index));
+}
+
+TComponent* TComboBox::ItemObject(int Index) const {
+    auto* c = static_cast<QComboBox*>(Widget());
+    if (Index < 0 || Index >= c->count())
+        return nullptr;
+    return reinterpret_cast<TComponent*>(c->itemData(Index).value<quintptr>());
+}
+
+int TComboBox::ItemIndex() const {
+    return static_cast<QComboBox*>(Widget())->currentIndex();
+}
+void TComboBox::SetItemIndex(int Index) {
+    static_cast<QComboBox*>(Widget())->setCurrentIndex(Index);
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel(TComponent* AOwner, TWinControl* AParent)
+    : TGraphicControl(AOwner, AParent, new QLabel(ParentWidget(AParent))) {
+    auto* l = static_cast<QLabel*>(Widget());
+    l->setTextFormat(Qt::PlainText);
+    l->setFocusPolicy(Qt::NoFocus);
+}
+
+std::string TLabel::Caption() const {
+    return S(static_cast<QLabel*>(Widget())->text());
+}
+
+void TLabel::SetCaption(const std::string& Value) {
+    auto* l = static_cast<QLabel*>(Widget());
+    l->setText(Q(Value));
+    l->adjustSize();
+    UpdateAccessibleName();
+}
+
+void TLabel::SetAccessiblePrefix(const std::string& Prefix) {
+    fAccessiblePrefix = Prefix;
+    UpdateAccessibleName();
+}
+
+void TLabel::SetFocusControl(TWinControl* Control) {
+    static_cast<QLabel*>(Widget())->setBuddy(Control ? Control->Widget() : nullptr);
+}
+
+void TLabel::UpdateAccessibleName() {
+    if (!fAccessiblePrefix.empty())
+        SetAccessibleName(fAccessiblePrefix + " " + Caption());
+}
+
+// ---- TProgressBar ----
+
+TProgressBar::TProgressBar(TComponent* AOwner, TWinControl* AParent)
+    : TWinControl(AOwner, AParent, new QProgressBar(ParentWidget(AParent))) {
+    auto* p = static_cast<QProgressBar*>(Widget());
+    p->setRange(0, 100);
+    p->setValue(0);
+    p->setTextVisible(false);
+    p->setFocusPolicy(Qt::NoFocus);
+}
+
+void TProgressBar::SetRange(int Min, int Max) {
+    static_cast<QProgressBar*>(Widget())->setRange(Min, Max);
+}
+int TProgressBar::Position() const {
+    return static_cast<QProgressBar*>(Widget())->value();
+}
+
+void TProgressBar::SetPosition(int Value) {
+    UiTestSeamInternal::NotifyProgress(*this, Value);
+    auto* p = static_cast<QProgressBar*>(Widget());
+    if (!p)
+        return;
+    if (QThread::currentThread() == p->thread()) {
+        p->setValue(Value);
+        return;
+    }
+    // Queued calls from one thread run in the order they were queued; a call whose bar has
+    // been destroyed in the meantime is dropped.
+    QMetaObject::invokeMethod(
+        p, [p, Value] { p->setValue(Value); }, Qt::QueuedConnection);
+}
+
+// ---- TFlatButton ----
+
+TFlatButton::TFlatButton(TComponent* AOwner, TWinControl* AParent)
+    : TGraphicControl(AOwner, AParent, new FlatButton(ParentWidget(AParent))) {
+    auto* b = static_cast<FlatButton*>(Widget());
+    QObject::connect(b, &QAbstractButton::clicked, b, [this] {
+        if (OnClick)
+            OnClick(this);
+    });
+}
+
+void TFlatButton::ReleaseHandlers() {
+    OnClick = nullptr;
+}
+
+std::string TFlatButton::Caption() const {
+    return S(static_cast<FlatButton*>(Widget())->text());
+}
+
+void TFlatButton::SetCaption(const std::string& Value) {
+    auto* b = static_cast<FlatButton*>(Widget());
+    // Setting a text resets a button's own shortcut; ours lives in a separate object.
+    b->setText(Q(Value));
+    if (b->accessibleName().isEmpty())
+        b->setAccessibleName(Q(Value));
+}
+
+void TFlatButton::SetImage(const std::string& Resource, int Size) {
+    static_cast<FlatButton*>(Widget())->SetSvg(Q(Resource), Size);
+}
+
+bool TFlatButton::HasImage() const {
+    return !static_cast<FlatButton*>(Widget())->icon().isNull();
+}
+
+void TFlatButton::SetCaptionLeftAligned(bool Value) {
+    static_cast<FlatButton*>(Widget())->SetLeftAligned(Value);
+}
+
+void TFlatButton::SetShortcut(const std::string& Keys) {
+    auto* b = static_cast<FlatButton*>(Widget());
+    for (QShortcut* old : b->findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    if (Keys.empty())
+        return;
+    // A shortcut belongs to the button, so it works only while the button is usable.
+    auto* sc = new QShortcut(QKeySequence(Q(Keys)), b);
+    sc->setContext(Qt::WindowShortcut);
+    QObject::connect(sc, &QShortcut::activated, b, [b] {
+        if (b->isEnabled())
+            b->click();
+    });
+}
+
+std::string TFlatButton::Shortcut() const {
+    auto* b = static_cast<FlatButton*>(Widget());
+    const auto list = b->findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly);
+    return list.isEmpty() ? std::string() : S(list.front()->key().toString(QKeySequence::PortableText));
+}
+
+void TFlatButton::Click() {
+    auto* b = static_cast<FlatButton*>(Widget());
+    if (b->isEnabled())
+        b->click();
+}
+
+// ---- TWebLabel ----
+
+TWebLabel::TWebLabel(TComponent* AOwner, TWinControl* AParent)
+    : TGraphicControl(AOwner, AParent, new QLabel(ParentWidget(AParent))) {
+    auto* l = static_cast<QLabel*>(Widget());
+    l->setTextFormat(Qt::RichText);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    l->setOpenExternalLinks(false);
+    l->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(l, &QLabel::linkActivated, l, [this] { OpenURL(fURL); });
+}
+
+std::string TWebLabel::Caption() const {
+    return fCaption;
+}
+
+void TWebLabel::SetCaption(const std::string& Value) {
+    fCaption = Value;
+    Update();
+}
+
+void TWebLabel::SetURL(const std::string& Value) {
+    fURL = Value;
+    Update();
+}
+
+void TWebLabel::Update() {
+    auto* l = static_cast<QLabel*>(Widget());
+    l->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(Q(fURL).toHtmlEscaped(), Q(fCaption).toHtmlEscaped()));
+    l->setToolTip(Q(fURL));
+    l->setAccessibleName(Q(fCaption));
+    l->adjustSize();
+}
+
+// ---- lookup and links ----
+
+TWinControl* FindVCLWindow(TPoint ScreenPoint) {
+    for (QWidget* w = QApplication::widgetAt(ScreenPoint.X, ScreenPoint.Y); w; w = w->parentWidget()) {
+        if (auto* c = ControlOfWidget(w); c && c->IsWindowed())
+            return static_cast<TWinControl*>(c);
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+void OpenURL(const std::string& URL) {
+    if (UiTestSeamInternal::RecordUrl(URL))
+        return;
+    QDesktopServices::openUrl(QUrl(Q(URL)));
+}

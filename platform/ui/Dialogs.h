@@ -1,0 +1,43 @@
+// Modal message boxes and the file-open and file-save dialogs.
+#pragma once
+
+#include <string>
+
+enum TMsgDlgType { mtError, mtInformation, mtConfirmation };
+enum TMsgDlgButtons { mbOK, mbYesNo, mbYesNoCancel };
+enum TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
+
+// Shows Text in a modal box with the icon of Type (error, information, question) and the
+// buttons of Buttons over the active window; returns the button pressed. Closing the box
+// without a button counts as its escape button (OK, No, Cancel).
+TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
+
+// Filters are written as pairs "Description|pattern;pattern|Description|pattern". The pattern
+// "*.*" (every file on the system these filters were first written for) matches every file,
+// dotted or not.
+class TOpenDialog {
+public:
+    virtual ~TOpenDialog() = default;
+    std::string InitialDir;
+    std::string Filter;
+    // Empty: the desktop's own title.
+    std::string Title;
+    // The chosen file, after Execute returned true.
+    std::string FileName;
+    // Runs the dialog; false when the user cancelled.
+    bool Execute();
+
+protected:
+    bool fSave = false;
+    bool fConfirmOverwrite = false;
+};
+
+// The file-save dialog. It does not ask about overwriting unless told to.
+class TSaveDialog : public TOpenDialog {
+public:
+    TSaveDialog() { fSave = true; }
+    void SetConfirmOverwrite(bool Value) { fConfirmOverwrite = Value; }
+};
+
+// The toolkit's form of a filter: "All Files (*.*) |*.*" becomes "All Files (*)".
+std::string ToolkitFilter(const std::string& Filter);

@@ -1,0 +1,6 @@
+// Checks that every text of the window fits where it is laid out, at whatever scale it runs.
+#pragma once
+
+class TfrmMain;
+
+void ExpectLayoutFits(TfrmMain& Form);

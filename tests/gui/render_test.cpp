@@ -1,0 +1,112 @@
+// The window as it is drawn: a picture of it (docs/window.png comes from here), and the same
+// window at 150 % and 200 % scale, each run in a process of its own started with QT_SCALE_FACTOR.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/gui/layout_checks.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/process.h"
+
+namespace {
+
+// Pixels of a rectangle (logical coordinates of the window) in a picture of it.
+int CountPixels(const QImage& image, QRect logical, qreal scale, const std::function<bool(QColor)>& match) {
+    const QRect r(std::lround(logical.x() * scale), std::lround(logical.y() * scale),
+                  std::lround(logical.width() * scale), std::lround(logical.height() * scale));
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (match(image.pixelColor(x, y)))
+                ++n;
+    return n;
+}
+
+bool Golden(QColor c) {
+    return c.red() > 190 && c.green() > 110 && c.blue() < 110;
+}
+bool Dark(QColor c) {
+    return c.lightness() < 90;
+}
+
+// What every scale must show: the whole window at the screen's density, the images drawn at
+// that density, text where the labels are.
+void ExpectDrawnAt(TfrmMain& form, qreal scale) {
+    const QImage image = form.Widget()->grab().toImage();
+    EXPECT_EQ(image.size(), QSize(std::lround(528 * scale), std::lround(440 * scale)));
+    const QRect encryptIcon(form.btnEncrypt->Left() + 4, form.btnEncrypt->Top() + 4, 24, 24);
+    EXPECT_GT(CountPixels(image, encryptIcon, scale, Golden), 100 * scale * scale) << "closed padlock";
+    const QRect folder(form.grpInput->Left() + form.btnInputBrowse->Left(),
+                       form.grpInput->Top() + form.btnInputBrowse->Top(), 24, 24);
+    EXPECT_GT(CountPixels(image, folder, scale, Golden), 60 * scale * scale) << "folder";
+    const QRect caption(form.grpOptions->Left() + form.lblCipher->Left(),
+                        form.grpOptions->Top() + form.lblCipher->Top(), form.lblCipher->Width(),
+                        form.lblCipher->Height());
+    EXPECT_GT(CountPixels(image, caption, scale, Dark), 20 * scale) << "label text";
+
+    auto* encrypt = static_cast<QPushButton*>(form.btnEncrypt->Widget());
+    const QPixmap icon = encrypt->icon().pixmap(encrypt->iconSize(), scale);
+    EXPECT_EQ(icon.size(), QSize(std::lround(24 * scale), std::lround(24 * scale))) << "images stay sharp";
+}
+
+TEST_F(WindowTest, PictureOfTheWindow) {
+    WriteFile(dir.File("Quarterly report.pdf"), std::vector<uint8_t>(184320, 'q'));
+    DropFiles(*form, CentreOf(*form, form->boxInputFile), {QString::fromStdString(dir.File("Quarterly report.pdf"))});
+    form->boxPassphrase->SetText("correct horse battery");
+    form->boxConfirmPassphrase->SetText("correct horse battery");
+    Pump(50);
+    ExpectDrawnAt(*form, form->Widget()->devicePixelRatioF());
+    const QImage image = form->Widget()->grab().toImage();
+    ASSERT_TRUE(image.save(QStringLiteral(LOCKVANE_SCREENSHOT_PATH)));
+    std::cout << "picture of the window: " << LOCKVANE_SCREENSHOT_PATH << "\n";
+}
+
+// Runs inside the process the scale tests start; skipped otherwise.
+TEST(ScaledWindow, LaysOutAndDrawsAtTheRequestedScale) {
+    const char* expected = std::getenv("LOCKVANE_EXPECTED_SCALE");
+    if (!expected)
+        GTEST_SKIP() << "run by the scale tests in a process of its own";
+    const qreal scale = std::atof(expected);
+    UiTestSeam::Reset();
+    TfrmMain form;
+    form.boxPassphrase->SetText("pw");
+    form.boxConfirmPassphrase->SetText("pw");
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    EXPECT_DOUBLE_EQ(form.Widget()->devicePixelRatioF(), scale);
+    // The layout is the same in device-independent pixels ...
+    EXPECT_EQ(form.Widget()->size(), QSize(528, 440));
+    EXPECT_EQ(form.btnEncrypt->Widget()->geometry(), QRect(387, 168, 133, 32));
+    EXPECT_EQ(form.Progress->Widget()->geometry(), QRect(72, 415, 369, 17));
+    // ... every text still fits, and the picture has the screen's density.
+    ExpectLayoutFits(form);
+    ExpectDrawnAt(form, scale);
+    EXPECT_TRUE(UiTestSeam::TakeMessages().empty());
+}
+
+class Scales : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Scales, WindowAtScale) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    ProcessOptions options;
+    options.env = {std::string("QT_SCALE_FACTOR=") + GetParam(), std::string("LOCKVANE_EXPECTED_SCALE=") + GetParam(),
+                   "QT_QPA_PLATFORM=offscreen"};
+    const ProcessResult r = RunProcess({self, "--gtest_filter=ScaledWindow.*"}, options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, Scales, ::testing::Values("1.5", "2"),
+                         [](const auto& info) { return std::string(info.param) == "2" ? "x200" : "x150"; });
+
+}  // namespace

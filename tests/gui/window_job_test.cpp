@@ -1,0 +1,302 @@
+// Jobs started from the window: the checks before a job, the progress chain into the bar, the
+// outcome messages, the controls during and after a job, and closing the window during a job.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "app/FileJob.h"
+#include "tests/gui/window_fixture.h"
+
+namespace {
+
+using UiTestSeam::ShownMessage;
+
+// Every position the progress bar is given, and whether any came from the window thread.
+class ProgressRecorder {
+public:
+    ProgressRecorder() {
+        UiTestSeam::SetProgressObserver([this](const TProgressBar&, int position) {
+            std::lock_guard<std::mutex> lock(fLock);
+            fPositions.push_back(position);
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                fOnWindowThread = true;
+            if (fPause)
+                fPause(position);
+        });
+    }
+    ~ProgressRecorder() { UiTestSeam::SetProgressObserver(nullptr); }
+
+    // Runs on the job's thread inside every report, before the bar is updated.
+    void PauseWith(std::function<void(int)> pause) { fPause = std::move(pause); }
+    std::vector<int> Take() {
+        std::lock_guard<std::mutex> lock(fLock);
+        return std::exchange(fPositions, {});
+    }
+    bool SawWindowThread() const { return fOnWindowThread; }
+
+private:
+    std::mutex fLock;
+    std::vector<int> fPositions;
+    std::atomic<bool> fOnWindowThread{false};
+    std::function<void(int)> fPause;
+};
+
+class WindowJobTest : public WindowTest {
+protected:
+    void Prepare(const std::string& input, const std::string& output, const std::string& passphrase = "secret") {
+        form->boxInputFile->SetText(input);
+        form->boxOutputFile->SetText(output);
+        form->boxPassphrase->SetText(passphrase);
+        form->boxConfirmPassphrase->SetText(passphrase);
+    }
+
+    TDCP_cipher* SelectedCipher() {
+        return dynamic_cast<TDCP_cipher*>(form->cbxCipher->ItemObject(form->cbxCipher->ItemIndex()));
+    }
+
+    void ExpectOneMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+        const auto messages = UiTestSeam::TakeMessages();
+        ASSERT_EQ(messages.size(), 1u) << (messages.empty() ? "no message" : messages[0].Text);
+        EXPECT_EQ(messages[0].Text, text);
+        EXPECT_EQ(messages[0].Type, type);
+        EXPECT_EQ(messages[0].Buttons, buttons);
+    }
+
+    void ExpectInputsEnabled(bool enabled) {
+        for (TControl* c : std::initializer_list<TControl*>{
+                 form->boxInputFile, form->boxOutputFile, form->cbxCipher, form->cbxHash, form->boxPassphrase,
+                 form->boxConfirmPassphrase, form->btnInputBrowse, form->btnOutputBrowse})
+            EXPECT_EQ(c->Enabled(), enabled) << c->Name();
+    }
+};
+
+constexpr size_t kChunk = 0x800000;
+
+TEST_F(WindowJobTest, EncryptThenDecryptThroughTheButtons) {
+    const std::vector<uint8_t> plain = RandomBytes(3 * kChunk, 7);
+    WriteFile(dir.File("plain.bin"), plain);
+    ProgressRecorder progress;
+    Prepare(dir.File("plain.bin"), dir.File("sealed.bin"), "correct horse");
+    ASSERT_EQ(States(*form), (ButtonStates{true, true}));
+
+    ClickButton(form->btnEncrypt);
+    // Until the window thread runs the completion, the job owns the inputs.
+    EXPECT_TRUE(form->JobInFlight());
+    ExpectInputsEnabled(false);
+    EXPECT_EQ(States(*form), (ButtonStates{false, false}));
+    EXPECT_TRUE(form->btnClose->EffectivelyEnabled());
+    WaitForJob();
+    ExpectOneMessage("File encrypted", mtInformation, mbOK);
+    EXPECT_EQ(progress.Take(), (std::vector<int>{33, 67, 100}));
+    EXPECT_FALSE(progress.SawWindowThread());
+    ASSERT_TRUE(WaitUntil([&] { return form->Progress->Position() == 100; }));
+    ExpectInputsEnabled(true);
+    EXPECT_EQ(States(*form), (ButtonStates{true, true}));
+    EXPECT_EQ(ReadFile(dir.File("plain.bin")), plain) << "the input is never modified";
+    EXPECT_EQ(std::filesystem::file_size(dir.File("sealed.bin")), plain.size() + HeaderSize(*SelectedCipher()));
+
+    static_cast<QProgressBar*>(form->Progress->Widget())->setValue(0);
+    Prepare(dir.File("sealed.bin"), dir.File("opened.bin"), "correct horse");
+    ClickButton(form->btnDecrypt);
+    WaitForJob();
+    ExpectOneMessage("File Decrypted", mtInformation, mbOK);
+    EXPECT_EQ(progress.Take(), (std::vector<int>{33, 67, 100}));
+    ASSERT_TRUE(WaitUntil([&] { return form->Progress->Position() == 100; }));
+    EXPECT_EQ(ReadFile(dir.File("opened.bin")), plain);
+}
+
+TEST_F(WindowJobTest, ASmallFileReportsOnceAndTheBarKeepsItsLastPosition) {
+    WriteFile(dir.File("small"), std::vector<uint8_t>(100, 's'));
+    ProgressRecorder progress;
+    Prepare(dir.File("small"), dir.File("small.enc"));
+    ClickButton(form->btnEncrypt);
+    WaitForJob();
+    ExpectOneMessage("File encrypted", mtInformation, mbOK);
+    EXPECT_EQ(progress.Take(), std::vector<int>{100});
+    Pump(20);
+    EXPECT_EQ(form->Progress->Position(), 100);
+}
+
+struct CheckRow {
+    const char* Name;
+    std::string Input;
+    std::string Output;
+    const char* Message;
+};
+
+TEST_F(WindowJobTest, ChecksBeforeAJob) {
+    WriteFile(dir.File("in"), std::vector<uint8_t>(10, 'i'));
+    std::filesystem::create_directory(dir.File("folder"));
+    const CheckRow rows[] = {
+        {"missing input", dir.File("nothing"), dir.File("out"), "Input filename doesn't exists !"},
+        {"empty input", "", dir.File("out"), "Input filename doesn't exists !"},
+        {"folder as input", dir.File("folder"), dir.File("out"), "Input filename doesn't exists !"},
+        {"bare output name", dir.File("in"), "out.bin", "Output filename is not valid !"},
+        {"output in a missing folder", dir.File("in"), dir.File("missing/out"), "Output filename is not valid !"},
+        {"control character in the output name", dir.File("in"), dir.File("out\x01"), "Output filename is not valid !"},
+        {"empty output", dir.File("in"), "", "Output filename is not valid !"},
+        {"same name", dir.File("in"), dir.File("in"), "Output filename: Please choose a different name"},
+        {"same name once trimmed", dir.File("in"), dir.File("in") + "  ",
+         "Output filename: Please choose a different name"},
+    };
+    for (const CheckRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Prepare(row.Input, row.Output);
+        for (TFlatButton* b : {form->btnEncrypt, form->btnDecrypt}) {
+            ClickButton(b);
+            EXPECT_FALSE(form->JobInFlight());
+            ExpectOneMessage(row.Message, mtConfirmation, mbOK);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+}
+
+TEST_F(WindowJobTest, AnExistingOutputIsOverwrittenOnlyOnYes) {
+    WriteFile(dir.File("in"), std::vector<uint8_t>(10, 'i'));
+    const std::vector<uint8_t> old(3, 'o');
+    for (TModalResult answer : {mrNo, mrCancel}) {
+        WriteFile(dir.File("out"), old);
+        Prepare(dir.File("in"), dir.File("out"));
+        UiTestSeam::QueueMessageAnswer(answer);
+        ClickButton(form->btnEncrypt);
+        EXPECT_FALSE(form->JobInFlight());
+        ExpectOneMessage("Output file already exists. Overwrite?", mtConfirmation, mbYesNoCancel);
+        EXPECT_EQ(ReadFile(dir.File("out")), old);
+    }
+    UiTestSeam::QueueMessageAnswer(mrYes);
+    ClickButton(form->btnEncrypt);
+    WaitForJob();
+    const auto messages = UiTestSeam::TakeMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].Text, "Output file already exists. Overwrite?");
+    EXPECT_EQ(messages[1].Text, "File encrypted");
+    EXPECT_EQ(std::filesystem::file_size(dir.File("out")), 10 + HeaderSize(*SelectedCipher()));
+}
+
+TEST_F(WindowJobTest, AFailedJobReportsTheGenericError) {
+    // Shorter than the salt: nothing to decrypt.
+    WriteFile(dir.File("short"), std::vector<uint8_t>(3, 's'));
+    Prepare(dir.File("short"), dir.File("short.out"));
+    ClickButton(form->btnDecrypt);
+    WaitForJob();
+    ExpectOneMessage("An error occurred while processing the file", mtError, mbOK);
+    ExpectInputsEnabled(true);
+    EXPECT_EQ(States(*form), (ButtonStates{true, true}));
+
+    // An output name that is an existing folder passes the name check and fails in the job.
+    std::filesystem::create_directory(dir.File("folder"));
+    WriteFile(dir.File("in"), std::vector<uint8_t>(10, 'i'));
+    Prepare(dir.File("in"), dir.File("folder"));
+    ClickButton(form->btnEncrypt);
+    WaitForJob();
+    ExpectOneMessage("An error occurred while processing the file", mtError, mbOK);
+    EXPECT_EQ(ReadFile(dir.File("in")), std::vector<uint8_t>(10, 'i'));
+}
+
+TEST_F(WindowJobTest, ProgressOutsideZeroToHundredIsIgnored) {
+    ProgressRecorder progress;
+    std::thread worker([&] {
+        for (int v : {-1, 101, 40, 1000, 60})
+            form->Pourcentage(nullptr, v);
+    });
+    worker.join();
+    EXPECT_EQ(progress.Take(), (std::vector<int>{40, 60}));
+    ASSERT_TRUE(WaitUntil([&] { return form->Progress->Position() == 60; }));
+}
+
+// A job of three chunks that waits inside its first progress report until the window asks it
+// to stop (or until released), so that a close lands in the middle of the job.
+class CloseDuringJobTest : public WindowJobTest {
+protected:
+    void StartLongJob() {
+        plain = RandomBytes(3 * kChunk, 11);
+        WriteFile(dir.File("plain.bin"), plain);
+        Prepare(dir.File("plain.bin"), dir.File("sealed.bin"));
+        TDCP_cipher* cipher = SelectedCipher();
+        recorder = std::make_unique<ProgressRecorder>();
+        recorder->PauseWith([this, cipher](int) {
+            reached = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!cipher->CancelByCallingThread() && !release && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        ClickButton(form->btnEncrypt);
+        ASSERT_TRUE(WaitUntil([&] { return reached.load(); }));
+    }
+
+    std::vector<uint8_t> plain;
+    // Made after SetUp, which empties the seam.
+    std::unique_ptr<ProgressRecorder> recorder;
+    std::atomic<bool> reached{false};
+    std::atomic<bool> release{false};
+};
+
+TEST_F(CloseDuringJobTest, ConfirmedCloseCancelsRemovesTheOutputAndShowsNoSuccess) {
+    StartLongJob();
+    UiTestSeam::QueueMessageAnswer(mrYes);
+    ClickButton(form->btnClose);  // returns once the job has stopped and the window has closed
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(gJobBusy);
+    EXPECT_FALSE(form->JobInFlight());
+    ExpectOneMessage("application is working ! Are you sure you want to quit ?", mtConfirmation, mbYesNo);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("sealed.bin"))) << "the incomplete output is removed";
+    EXPECT_EQ(ReadFile(dir.File("plain.bin")), plain);
+    EXPECT_EQ(recorder->Take(), std::vector<int>{33}) << "the engine stops after the chunk in progress";
+    form.reset();
+    Pump(20);
+}
+
+TEST_F(CloseDuringJobTest, CloseAnsweredNoLetsTheJobFinish) {
+    StartLongJob();
+    // A drop while the job runs does not touch its inputs.
+    WriteFile(dir.File("other"), std::vector<uint8_t>(1, 'o'));
+    DropFiles(*form, CentreOf(*form, form->boxInputFile), {QString::fromStdString(dir.File("other"))});
+    EXPECT_EQ(form->boxInputFile->Text(), dir.File("plain.bin"));
+
+    UiTestSeam::QueueMessageAnswer(mrNo);
+    form->Close();
+    EXPECT_TRUE(form->Visible());
+    ExpectOneMessage("application is working ! Are you sure you want to quit ?", mtConfirmation, mbYesNo);
+    release = true;
+    WaitForJob();
+    ExpectOneMessage("File encrypted", mtInformation, mbOK);
+    EXPECT_EQ(recorder->Take(), (std::vector<int>{33, 67, 100}));
+    EXPECT_EQ(std::filesystem::file_size(dir.File("sealed.bin")), plain.size() + HeaderSize(*SelectedCipher()));
+}
+
+TEST_F(CloseDuringJobTest, OneJobAtATime) {
+    StartLongJob();
+    ASSERT_TRUE(gJobBusy);
+    TThreadTaf* current = gCurrentJob;
+    // The buttons are disabled; their handlers and the start operations refuse as well.
+    EXPECT_FALSE(form->btnEncrypt->EffectivelyEnabled());
+    form->btnEncryptClick(form->btnEncrypt);
+    form->btnDecryptClick(form->btnDecrypt);
+    auto* hash = dynamic_cast<TDCP_hash*>(form->cbxHash->ItemObject(0));
+    EXPECT_TRUE(form->StartDecryption(dir.File("plain.bin"), dir.File("other"), SelectedCipher(), hash, u"x"));
+    EXPECT_TRUE(form->StartEncryption(dir.File("plain.bin"), dir.File("other"), SelectedCipher(), hash, u"x"));
+    EXPECT_EQ(gCurrentJob.load(), current);
+    EXPECT_TRUE(UiTestSeam::TakeMessages().empty());
+    release = true;
+    WaitForJob();
+    ExpectOneMessage("File encrypted", mtInformation, mbOK);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("other")));
+}
+
+TEST_F(CloseDuringJobTest, DestroyingTheWindowStopsTheJobFirst) {
+    StartLongJob();
+    form.reset();
+    Pump(20);
+    EXPECT_FALSE(gJobBusy);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("sealed.bin")));
+}
+
+}  // namespace

@@ -1,0 +1,737 @@
+// The main window driven through its controls: layout, lists, key size, the passphrase rules,
+// the size label, start-up, folders, file dialogs, drops, shortcuts, links and accessibility.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <filesystem>
+#include <set>
+
+#include "app/UnitUtilitaires.h"
+#include "tests/gui/layout_checks.h"
+#include "tests/gui/window_fixture.h"
+
+namespace {
+
+std::vector<std::string> Items(TComboBox* c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < c->Count(); ++i)
+        out.push_back(c->ItemText(i));
+    return out;
+}
+
+std::string AccessibleName(QWidget* w) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(QAccessible::Name).toStdString() : std::string();
+}
+
+// The names of the labels a screen reader reads for a control.
+std::vector<std::string> LabelledBy(QWidget* w) {
+    std::vector<std::string> out;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface)
+        return out;
+    for (const auto& [label, relation] : iface->relations(QAccessible::Label))
+        out.push_back(label->text(QAccessible::Name).toStdString());
+    return out;
+}
+
+// ---- layout ----
+
+TEST_F(WindowTest, WindowFrameCaptionFontAndPlacement) {
+    QWidget* w = form->Widget();
+    EXPECT_EQ(form->Caption(), "Lockvane    -    File Encryption/Decryption utility");
+    EXPECT_EQ(w->size(), QSize(528, 440));
+    EXPECT_EQ(w->minimumSize(), QSize(528, 440));
+    EXPECT_EQ(w->maximumSize(), QSize(528, 440)) << "the window must not be resizable";
+    const Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form->Tag, 1);
+    EXPECT_EQ(w->backgroundRole(), QPalette::Button);
+
+    EXPECT_EQ(w->font().pixelSize(), 13);
+    const QString family = QFontInfo(form->boxInputFile->Widget()->font()).family();
+    EXPECT_TRUE(family == "Arial" || family == "Liberation Sans" || family == "Arimo")
+        << "Arial resolved to " << family.toStdString();
+
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centre = w->frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - avail.center().x()), 1);
+    EXPECT_LE(std::abs(centre.y() - avail.center().y()), 1);
+}
+
+struct ControlRow {
+    const char* Name;
+    const char* Parent;  // "" for the window
+    QRect Bounds;        // width and height 0: the control takes the size of its text
+    const char* Text;
+    int Tag;
+    bool Enabled;
+};
+
+const ControlRow kControls[] = {
+    {"grpInput", "", {8, 8, 513, 81}, "Input file", 0, true},
+    {"boxInputFile", "grpInput", {8, 24, 455, 24}, "", 1, true},
+    {"btnInputBrowse", "grpInput", {469, 24, 24, 24}, "", 0, true},
+    {"lblInputFileSize", "grpInput", {8, 56, 0, 0}, "File size:", 0, true},
+    {"dblInputFileSize", "grpInput", {64, 56, 0, 0}, "no file specified", 0, true},
+    {"grpOutput", "", {8, 96, 512, 57}, "Output file", 0, true},
+    {"boxOutputFile", "grpOutput", {8, 24, 455, 24}, "", 0, true},
+    {"btnOutputBrowse", "grpOutput", {469, 22, 24, 24}, "", 0, true},
+    {"grpOptions", "", {8, 160, 297, 241}, "Options", 0, true},
+    {"lblCipher", "grpOptions", {8, 24, 0, 0}, "Cipher", 0, true},
+    {"cbxCipher", "grpOptions", {8, 40, 265, 24}, nullptr, 0, true},
+    {"lblHash", "grpOptions", {8, 72, 0, 0}, "Hash", 0, true},
+    {"cbxHash", "grpOptions", {8, 88, 265, 24}, nullptr, 0, true},
+    {"lblKeySize", "grpOptions", {8, 120, 0, 0}, "Effective key size:", 0, true},
+    {"dblKeySize", "grpOptions", {116, 120, 0, 0}, nullptr, 0, true},
+    {"lblPassphrase", "grpOptions", {8, 144, 0, 0}, "Passphrase", 0, true},
+    {"boxPassphrase", "grpOptions", {8, 160, 265, 24}, "", 0, true},
+    {"lblConfirmPassphrase", "grpOptions", {8, 192, 0, 0}, "Confirm passphrase", 0, true},
+    {"boxConfirmPassphrase", "grpOptions", {8, 208, 265, 24}, "", 0, true},
+    {"btnEncrypt", "", {387, 168, 133, 32}, "Encrypt", 0, false},
+    {"btnDecrypt", "", {387, 215, 133, 33}, "Decrypt", 0, false},
+    {"btnClose", "", {388, 320, 132, 33}, "Quit", 0, true},
+    {"sWebLabel1", "", {328, 359, 0, 0}, LOCKVANE_MAKER_NAME, 0, true},
+    {"sWebLabel2", "", {328, 381, 0, 0}, LOCKVANE_MAKER_URL, 0, true},
+    {"Progress", "", {72, 415, 369, 17}, nullptr, 0, true},
+};
+
+std::string TextOf(TControl* c) {
+    if (auto* g = dynamic_cast<TGroupBox*>(c))
+        return g->Caption();
+    if (auto* e = dynamic_cast<TEdit*>(c))
+        return e->Text();
+    if (auto* l = dynamic_cast<TLabel*>(c))
+        return l->Caption();
+    if (auto* b = dynamic_cast<TFlatButton*>(c))
+        return b->Caption();
+    if (auto* l = dynamic_cast<TWebLabel*>(c))
+        return l->Caption();
+    return {};
+}
+
+TEST_F(WindowTest, EveryControlWithItsParentPositionTextTagAndState) {
+    std::set<std::string> seen;
+    for (const ControlRow& row : kControls) {
+        SCOPED_TRACE(row.Name);
+        TControl* c = FindControl(*form, row.Name);
+        ASSERT_NE(c, nullptr);
+        seen.insert(row.Name);
+        if (*row.Parent) {
+            EXPECT_EQ(c->Parent(), FindControl(*form, row.Parent));
+        } else {
+            EXPECT_EQ(c->Parent(), form.get());
+        }
+        EXPECT_EQ(c->Left(), row.Bounds.x());
+        EXPECT_EQ(c->Top(), row.Bounds.y());
+        if (row.Bounds.width() > 0) {
+            EXPECT_EQ(c->Width(), row.Bounds.width());
+            EXPECT_EQ(c->Height(), row.Bounds.height());
+        }
+        if (row.Text) {
+            EXPECT_EQ(TextOf(c), row.Text);
+        }
+        EXPECT_EQ(c->Tag, row.Tag);
+        EXPECT_EQ(c->Enabled(), row.Enabled);
+        EXPECT_TRUE(c->Visible());
+    }
+    // Nothing on the window that the table does not list.
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        if (dynamic_cast<TControl*>(form->Components(i))) {
+            EXPECT_TRUE(seen.count(form->Components(i)->Name())) << form->Components(i)->Name();
+        }
+    }
+
+    EXPECT_TRUE(form->boxPassphrase->PasswordMode());
+    EXPECT_TRUE(form->boxConfirmPassphrase->PasswordMode());
+    EXPECT_FALSE(form->boxInputFile->PasswordMode());
+    EXPECT_EQ(static_cast<QLineEdit*>(form->boxPassphrase->Widget())->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(static_cast<QComboBox*>(form->cbxCipher->Widget())->isEditable());
+    EXPECT_FALSE(static_cast<QComboBox*>(form->cbxHash->Widget())->isEditable());
+
+    auto* bar = static_cast<QProgressBar*>(form->Progress->Widget());
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 0);
+
+    for (TFlatButton* b : {form->btnEncrypt, form->btnDecrypt, form->btnInputBrowse, form->btnOutputBrowse})
+        EXPECT_TRUE(b->HasImage()) << b->Name();
+    EXPECT_FALSE(form->btnClose->HasImage());
+    EXPECT_EQ(static_cast<QPushButton*>(form->btnEncrypt->Widget())->iconSize(), QSize(24, 24));
+    EXPECT_EQ(static_cast<QPushButton*>(form->btnDecrypt->Widget())->iconSize(), QSize(24, 24));
+}
+
+TEST_F(WindowTest, KeyboardOrderSkipsButtonsAndLabels) {
+    std::vector<std::string> order;
+    QWidget* start = form->boxInputFile->Widget();
+    QWidget* w = start;
+    do {
+        if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->window() == form->Widget()) {
+            TControl* c = nullptr;
+            for (int i = 0; i < form->ComponentCount(); ++i)
+                if (auto* ctl = dynamic_cast<TControl*>(form->Components(i)); ctl && ctl->Widget() == w)
+                    c = ctl;
+            order.push_back(c ? c->Name() : "(inner widget)");
+        }
+        w = w->nextInFocusChain();
+    } while (w != start);
+    EXPECT_EQ(order, (std::vector<std::string>{"boxInputFile", "boxOutputFile", "cbxCipher", "cbxHash", "boxPassphrase",
+                                               "boxConfirmPassphrase"}));
+    for (TControl* c :
+         std::initializer_list<TControl*>{form->btnEncrypt, form->btnDecrypt, form->btnClose, form->btnInputBrowse,
+                                          form->btnOutputBrowse, form->sWebLabel1, form->lblCipher, form->Progress})
+        EXPECT_EQ(c->Widget()->focusPolicy(), Qt::NoFocus) << c->Name();
+}
+
+TEST_F(WindowTest, TextsFitWhereTheyAreLaidOut) {
+    ExpectLayoutFits(*form);
+}
+
+TEST_F(WindowTest, EveryControlHasTheAccessibleNameOfItsLabel) {
+    const std::pair<TControl*, std::string> expected[] = {
+        {form->grpInput, "Input file"},
+        {form->boxInputFile, "Input file"},
+        {form->btnInputBrowse, "Browse for the input file"},
+        {form->dblInputFileSize, "File size: no file specified"},
+        {form->grpOutput, "Output file"},
+        {form->boxOutputFile, "Output file"},
+        {form->btnOutputBrowse, "Browse for the output file"},
+        {form->grpOptions, "Options"},
+        {form->dblKeySize, "Effective key size: " + form->dblKeySize->Caption()},
+        {form->boxPassphrase, "Passphrase"},
+        {form->boxConfirmPassphrase, "Confirm passphrase"},
+        {form->btnEncrypt, "Encrypt"},
+        {form->btnDecrypt, "Decrypt"},
+        {form->btnClose, "Quit"},
+        {form->sWebLabel1, LOCKVANE_MAKER_NAME},
+        {form->sWebLabel2, LOCKVANE_MAKER_URL},
+        {form->Progress, "Progress"},
+    };
+    for (const auto& [control, name] : expected)
+        EXPECT_EQ(AccessibleName(control->Widget()), name) << control->Name();
+    // A list's name is its selected entry; the label above it is announced through a relation.
+    const std::pair<TControl*, std::string> labelled[] = {
+        {form->cbxCipher, "Cipher"},
+        {form->cbxHash, "Hash"},
+        {form->boxPassphrase, "Passphrase"},
+        {form->boxConfirmPassphrase, "Confirm passphrase"},
+    };
+    for (const auto& [control, name] : labelled) {
+        const auto labels = LabelledBy(control->Widget());
+        EXPECT_NE(std::find(labels.begin(), labels.end(), name), labels.end()) << control->Name();
+    }
+
+    // A value label follows its value.
+    EnterAndLeave(*form, form->boxInputFile, dir.File("absent"));
+    EXPECT_EQ(AccessibleName(form->dblInputFileSize->Widget()), "File size: file does not exist");
+}
+
+// ---- lists and key size ----
+
+TEST_F(WindowTest, ListsHoldOneOwnedInstanceOfEveryAlgorithmInSortedOrder) {
+    std::vector<std::string> ciphers, hashes;
+    for (const auto& c : CipherClasses())
+        ciphers.push_back(c.GetAlgorithm());
+    for (const auto& h : HashClasses())
+        hashes.push_back(h.GetAlgorithm());
+    // The list of algorithms is kept in the order the window shows them.
+    EXPECT_EQ(Items(form->cbxCipher), ciphers);
+    EXPECT_EQ(Items(form->cbxHash), hashes);
+
+    for (int i = 0; i < form->cbxCipher->Count(); ++i) {
+        auto* c = dynamic_cast<TDCP_cipher*>(form->cbxCipher->ItemObject(i));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Owner(), form.get());
+        EXPECT_EQ(c->Algorithm(), form->cbxCipher->ItemText(i));
+        EXPECT_EQ(c->Id(), CipherClasses()[static_cast<size_t>(i)].GetId());
+    }
+    for (int i = 0; i < form->cbxHash->Count(); ++i) {
+        auto* h = dynamic_cast<TDCP_hash*>(form->cbxHash->ItemObject(i));
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->Owner(), form.get());
+        EXPECT_EQ(h->Algorithm(), form->cbxHash->ItemText(i));
+        EXPECT_EQ(h->Id(), HashClasses()[static_cast<size_t>(i)].GetId());
+    }
+}
+
+TEST_F(WindowTest, OpensOnTheFirstEntriesWithTheirKeySize) {
+    ASSERT_GT(form->cbxCipher->Count(), 0);
+    ASSERT_GT(form->cbxHash->Count(), 0);
+    EXPECT_EQ(form->cbxCipher->ItemIndex(), 0);
+    EXPECT_EQ(form->cbxHash->ItemIndex(), 0);
+    const auto& c = CipherClasses().front();
+    const auto& h = HashClasses().front();
+    EXPECT_EQ(form->dblKeySize->Caption(), std::to_string(std::min(c.GetMaxKeySize(), h.GetHashSize())) + " bits");
+    if (c.GetAlgorithm() == "3DES" && h.GetAlgorithm() == "Haval (256bit, 5 passes)") {
+        EXPECT_EQ(form->dblKeySize->Caption(), "192 bits");
+    }
+}
+
+TEST_F(WindowTest, KeySizeForEveryCipherAndHashPair) {
+    for (int i = 0; i < form->cbxCipher->Count(); ++i) {
+        ChooseItem(form->cbxCipher, i);
+        const TDCP_cipherclass* c = FindCipherClass(form->cbxCipher->ItemText(i));
+        ASSERT_NE(c, nullptr);
+        for (int j = 0; j < form->cbxHash->Count(); ++j) {
+            ChooseItem(form->cbxHash, j);
+            const TDCP_hashclass* h = FindHashClass(form->cbxHash->ItemText(j));
+            ASSERT_NE(h, nullptr);
+            const int expected = c->GetMaxKeySize() < h->GetHashSize() ? c->GetMaxKeySize() : h->GetHashSize();
+            EXPECT_EQ(form->dblKeySize->Caption(), std::to_string(expected) + " bits")
+                << c->GetAlgorithm() << " with " << h->GetAlgorithm();
+        }
+    }
+    // And the examples everybody can check by hand, where those algorithms exist.
+    auto choose = [&](TComboBox* list, const std::string& name) {
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->ItemText(i) == name) {
+                ChooseItem(list, i);
+                return true;
+            }
+        return false;
+    };
+    if (choose(form->cbxCipher, "RC4") && choose(form->cbxHash, "MD5")) {
+        EXPECT_EQ(form->dblKeySize->Caption(), "128 bits");
+    }
+    if (choose(form->cbxCipher, "RC4") && choose(form->cbxHash, "SHA512")) {
+        EXPECT_EQ(form->dblKeySize->Caption(), "512 bits");
+    }
+    if (choose(form->cbxCipher, "Blowfish") && choose(form->cbxHash, "MD5")) {
+        EXPECT_EQ(form->dblKeySize->Caption(), "128 bits");
+    }
+}
+
+TEST_F(WindowTest, SelectingByProgramLeavesTheKeySizeAlone) {
+    if (form->cbxCipher->Count() < 2 && form->cbxHash->Count() < 2)
+        GTEST_SKIP() << "needs two algorithms of one kind";
+    form->dblKeySize->SetCaption("sentinel");
+    form->cbxHash->SetItemIndex(form->cbxHash->Count() - 1);
+    form->cbxCipher->SetItemIndex(form->cbxCipher->Count() - 1);
+    EXPECT_EQ(form->dblKeySize->Caption(), "sentinel");
+}
+
+// ---- passphrase rules ----
+
+struct PassStep {
+    const char* P;
+    const char* C;
+    ButtonStates Expected;
+};
+
+struct PassCase {
+    const char* Name;
+    bool bEnc;
+    bool bDec;
+    std::vector<PassStep> Steps;
+};
+
+const PassCase kPassCases[] = {
+    {"idle",
+     false,
+     false,
+     {
+         {"", "", {false, false}},
+         {"s", "", {false, true}},   // Decrypt at the first character
+         {"s", "s", {true, true}},   // Encrypt once confirmed
+         {"s", "S", {false, true}},  // exact comparison
+         {"s", "s", {true, true}},
+         {"st", "s", {false, true}},  // a stale confirmation never keeps Encrypt on
+         {"st", "st", {true, true}},
+         {"", "st", {false, false}},  // clearing the passphrase disables both
+         {"st", "st", {true, true}},
+         {"st", "", {false, true}},
+     }},
+    {"started to encrypt",
+     true,
+     false,
+     {
+         {"s", "", {false, false}},  // Decrypt never comes on
+         {"s", "s", {true, false}},
+         {"s2", "s", {false, false}},
+         {"", "", {false, false}},
+     }},
+    {"started to decrypt",
+     false,
+     true,
+     {
+         {"s", "", {false, true}},
+         {"s", "s", {false, true}},  // matching passphrases keep Encrypt off
+         {"", "s", {false, false}},
+     }},
+};
+
+TEST_F(WindowTest, PassphraseRulesAsATable) {
+    for (const PassCase& pc : kPassCases) {
+        form->boxPassphrase->SetText("");
+        form->boxConfirmPassphrase->SetText("");
+        form->btnEncrypt->SetEnabled(false);
+        form->btnDecrypt->SetEnabled(false);
+        form->bEnc = pc.bEnc;
+        form->bDec = pc.bDec;
+        for (size_t i = 0; i < pc.Steps.size(); ++i) {
+            const PassStep& s = pc.Steps[i];
+            form->boxPassphrase->SetText(s.P);
+            form->boxConfirmPassphrase->SetText(s.C);
+            EXPECT_EQ(States(*form), s.Expected)
+                << pc.Name << ", step " << i << ": P=\"" << s.P << "\" C=\"" << s.C << "\"";
+        }
+    }
+}
+
+TEST_F(WindowTest, TypingEnablesDecryptThenEncrypt) {
+    form->boxPassphrase->SetFocus();
+    QTest::keyClick(form->boxPassphrase->Widget(), Qt::Key_P);
+    EXPECT_EQ(States(*form), (ButtonStates{false, true}));
+    TypeInto(form->boxPassphrase, "ass wörd");
+    form->boxConfirmPassphrase->SetFocus();
+    TypeInto(form->boxConfirmPassphrase, "pass wör");
+    EXPECT_EQ(States(*form), (ButtonStates{false, true}));
+    QTest::keyClick(form->boxConfirmPassphrase->Widget(), Qt::Key_D);
+    EXPECT_EQ(States(*form), (ButtonStates{true, true}));
+    EXPECT_EQ(form->boxPassphrase->WideText(), u"pass wörd");
+    QTest::keyClick(form->boxConfirmPassphrase->Widget(), Qt::Key_Backspace);
+    EXPECT_EQ(States(*form), (ButtonStates{false, true}));
+}
+
+// ---- the size label ----
+
+TEST_F(WindowTest, SizeLabel) {
+    WriteFile(dir.File("five"), std::vector<uint8_t>(5, 'x'));
+    WriteFile(dir.File("thousand"), std::vector<uint8_t>(1000, 'x'));
+    WriteFile(dir.File("empty"), {});
+    {
+        const int fd = ::open(dir.File("sparse").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 1234567890), 0);
+        ::close(fd);
+    }
+    std::filesystem::create_directory(dir.File("folder"));
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.File("five"), "5 bytes"},
+        {dir.File("thousand"), "1,000 bytes"},
+        {dir.File("sparse"), "1,234,567,890 bytes"},
+        {dir.File("empty"), "0 bytes"},
+        {dir.File("missing"), "file does not exist"},
+        {dir.File("folder"), "file does not exist"},
+        {"", "no file specified"},
+    };
+    for (const auto& [name, text] : cases) {
+        EnterAndLeave(*form, form->boxInputFile, name);
+        EXPECT_EQ(form->dblInputFileSize->Caption(), text) << name;
+    }
+}
+
+TEST_F(WindowTest, SizeLabelOfAnUnreadableFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file whatever its permissions";
+    WriteFile(dir.File("locked"), std::vector<uint8_t>(3, 'x'));
+    ::chmod(dir.File("locked").c_str(), 0);
+    EnterAndLeave(*form, form->boxInputFile, dir.File("locked"));
+    EXPECT_EQ(form->dblInputFileSize->Caption(), "unable to open file");
+}
+
+TEST_F(WindowTest, SizeLabelChangesOnlyWhenTheInputBoxIsLeft) {
+    WriteFile(dir.File("five"), std::vector<uint8_t>(5, 'x'));
+    form->boxInputFile->SetFocus();
+    TypeInto(form->boxInputFile, dir.File("five"));
+    EXPECT_EQ(form->dblInputFileSize->Caption(), "no file specified");
+    QTest::keyClick(form->boxInputFile->Widget(), Qt::Key_Tab);
+    Pump();
+    EXPECT_TRUE(form->boxOutputFile->Focused());
+    EXPECT_EQ(form->dblInputFileSize->Caption(), "5 bytes");
+}
+
+// ---- start-up ----
+
+TEST(WindowStartUp, NoCipherComponents) {
+    UiTestSeam::Reset();
+    {
+        TfrmMain f(nullptr, {}, HashClasses());
+        const auto messages = UiTestSeam::TakeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Text, "No ciphers were found");
+        EXPECT_EQ(messages[0].Type, mtError);
+        EXPECT_EQ(messages[0].Buttons, mbOK);
+        for (TControl* c : std::initializer_list<TControl*>{f.grpInput, f.grpOutput, f.grpOptions, f.btnEncrypt,
+                                                            f.btnDecrypt, f.boxInputFile, f.cbxHash, f.btnInputBrowse})
+            EXPECT_FALSE(c->EffectivelyEnabled()) << c->Name();
+        EXPECT_TRUE(f.btnClose->EffectivelyEnabled());
+        EXPECT_EQ(f.cbxCipher->Count(), 0);
+        EXPECT_EQ(f.dblKeySize->Caption(), "");
+    }
+    UiTestSeam::Reset();
+}
+
+TEST(WindowStartUp, NoHashComponents) {
+    UiTestSeam::Reset();
+    {
+        TfrmMain f(nullptr, CipherClasses(), {});
+        const auto messages = UiTestSeam::TakeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Text, "No hashes were found");
+        EXPECT_EQ(messages[0].Type, mtError);
+        EXPECT_EQ(messages[0].Buttons, mbOK);
+        EXPECT_EQ(f.cbxCipher->ItemIndex(), 0);
+        EXPECT_FALSE(f.grpOptions->EffectivelyEnabled());
+        EXPECT_FALSE(f.btnDecrypt->EffectivelyEnabled());
+        EXPECT_TRUE(f.btnClose->EffectivelyEnabled());
+        EXPECT_EQ(f.dblKeySize->Caption(), "");
+    }
+    UiTestSeam::Reset();
+}
+
+// Sets environment variables for the length of a test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : fName(name) {
+        if (const char* old = std::getenv(name))
+            fOld = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (fOld)
+            setenv(fName, fOld->c_str(), 1);
+        else
+            unsetenv(fName);
+    }
+
+private:
+    const char* fName;
+    std::optional<std::string> fOld;
+};
+
+TEST(WindowStartUp, DialogsStartOnTheDesktopThenHomeThenTheProgramsFolder) {
+    TempDir home;
+    ScopedEnv h("HOME", home.Path());
+    ScopedEnv x("XDG_CONFIG_HOME", home.File("config"));
+    std::filesystem::create_directory(home.File("Desktop"));
+    {
+        TfrmMain f;
+        EXPECT_EQ(f.CurrentDir, home.File("Desktop") + "/");
+    }
+    std::filesystem::remove(home.File("Desktop"));
+    {
+        TfrmMain f;
+        EXPECT_EQ(f.CurrentDir, home.Path() + "/");
+    }
+    ScopedEnv gone("HOME", home.File("nowhere"));
+    {
+        TfrmMain f;
+        EXPECT_EQ(f.CurrentDir, ExtractFilePath(Application->ExeName()));
+        EXPECT_FALSE(f.CurrentDir.empty());
+    }
+    EXPECT_TRUE(UiTestSeam::TakeMessages().empty());
+}
+
+// ---- file dialogs ----
+
+TEST_F(WindowTest, InputBrowseTakesTheFileAndStartsAfresh) {
+    WriteFile(dir.File("in.txt"), std::vector<uint8_t>(1234, 'x'));
+    const std::string startDir = form->CurrentDir;
+    form->bDec = true;
+    form->boxOutputFile->SetText(dir.File("old-output"));
+    form->boxPassphrase->SetText("pw");
+    form->boxConfirmPassphrase->SetText("pw");
+
+    // Cancelled: nothing changes.
+    UiTestSeam::QueueFileDialogAnswer(std::nullopt);
+    ClickButton(form->btnInputBrowse);
+    EXPECT_EQ(form->boxOutputFile->Text(), dir.File("old-output"));
+    EXPECT_EQ(form->CurrentDir, startDir);
+    EXPECT_TRUE(form->bDec);
+    EXPECT_EQ(States(*form), (ButtonStates{false, true}));
+
+    UiTestSeam::QueueFileDialogAnswer(dir.File("in.txt"));
+    ClickButton(form->btnInputBrowse);
+    const auto dialogs = UiTestSeam::TakeFileDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    for (const auto& d : dialogs) {
+        EXPECT_FALSE(d.Save);
+        EXPECT_EQ(d.InitialDir, startDir);
+        EXPECT_EQ(d.Filter, "All Files (*.*) |*.*");
+        EXPECT_EQ(d.Title, "");
+    }
+    EXPECT_EQ(form->CurrentDir, dir.Path() + "/");
+    EXPECT_EQ(form->boxInputFile->Text(), dir.File("in.txt"));
+    EXPECT_EQ(form->dblInputFileSize->Caption(), "1,234 bytes");
+    EXPECT_FALSE(form->bEnc);
+    EXPECT_FALSE(form->bDec);
+    EXPECT_EQ(form->boxOutputFile->Text(), "");
+    EXPECT_EQ(form->boxPassphrase->Text(), "");
+    EXPECT_EQ(form->boxConfirmPassphrase->Text(), "");
+    EXPECT_EQ(States(*form), (ButtonStates{false, false}));
+
+    // The next dialog opens where the file was.
+    UiTestSeam::QueueFileDialogAnswer(std::nullopt);
+    ClickButton(form->btnInputBrowse);
+    EXPECT_EQ(UiTestSeam::TakeFileDialogs().at(0).InitialDir, dir.Path() + "/");
+}
+
+TEST_F(WindowTest, OutputBrowseSetsOnlyTheOutputName) {
+    const std::string startDir = form->CurrentDir;
+    UiTestSeam::QueueFileDialogAnswer(dir.File("sub/out.bin"));
+    ClickButton(form->btnOutputBrowse);
+    EXPECT_EQ(form->boxOutputFile->Text(), dir.File("sub/out.bin"));
+    EXPECT_EQ(form->CurrentDir, startDir);
+    UiTestSeam::QueueFileDialogAnswer(std::nullopt);
+    ClickButton(form->btnOutputBrowse);
+    EXPECT_EQ(form->boxOutputFile->Text(), dir.File("sub/out.bin"));
+    const auto dialogs = UiTestSeam::TakeFileDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(dialogs[0].Save);
+    EXPECT_FALSE(dialogs[0].ConfirmOverwrite) << "the window asks about overwriting itself";
+    EXPECT_EQ(dialogs[0].InitialDir, startDir);
+    EXPECT_EQ(dialogs[0].Filter, "All Files (*.*) |*.*");
+}
+
+// ---- drops ----
+
+struct DropRow {
+    const char* Over;  // control name, or "" for the window's own surface
+    bool Accepted;
+    QPoint At = {-1, -1};  // where on the control (its centre when not given)
+};
+
+const DropRow kDrops[] = {
+    {"", true},
+    {"boxInputFile", true},
+    {"btnEncrypt", true},
+    {"btnDecrypt", true},
+    {"btnClose", true},
+    {"sWebLabel1", true},
+    {"sWebLabel2", true},
+    {"grpInput", false, {300, 70}},  // below the edit box, clear of the labels
+    {"btnInputBrowse", false},       // drawn on the group box
+    {"dblInputFileSize", false},     // likewise
+    {"grpOutput", false, {300, 52}},
+    {"boxOutputFile", false},
+    {"btnOutputBrowse", false},
+    {"grpOptions", false, {285, 200}},
+    {"lblCipher", false},
+    {"cbxCipher", false},
+    {"cbxHash", false},
+    {"boxPassphrase", false},
+    {"boxConfirmPassphrase", false},
+    {"Progress", false},
+};
+
+TEST_F(WindowTest, DropsOverEachControl) {
+    WriteFile(dir.File("Report.PDF"), std::vector<uint8_t>(2048, 'r'));
+    const std::string dropped = dir.File("Report.PDF");
+    for (const DropRow& row : kDrops) {
+        SCOPED_TRACE(*row.Over ? row.Over : "window surface");
+        form->boxInputFile->SetText("");
+        form->boxOutputFile->SetText("");
+        form->CurrentDir = "/start/";
+        form->bEnc = true;
+        form->boxPassphrase->SetText("pw");
+        form->boxConfirmPassphrase->SetText("pw");
+        ASSERT_EQ(States(*form), (ButtonStates{true, false}));
+
+        // A spot of the window that no control covers.
+        QPoint at(340, 290);
+        if (*row.Over) {
+            TControl* over = FindControl(*form, row.Over);
+            at = row.At.x() < 0 ? CentreOf(*form, over) : over->Widget()->mapTo(form->Widget(), row.At);
+            ASSERT_EQ(form->Widget()->childAt(at), over->Widget()) << "the point is over the control itself";
+        }
+        EXPECT_TRUE(DropFiles(*form, at, {QString::fromStdString(dropped)})) << "files may be dragged anywhere";
+        if (row.Accepted) {
+            EXPECT_EQ(form->boxInputFile->Text(), dropped);
+            EXPECT_EQ(form->boxOutputFile->Text(), dir.File("Report_NEW.pdf"));
+            EXPECT_EQ(form->CurrentDir, dir.Path() + "/");
+            EXPECT_EQ(form->dblInputFileSize->Caption(), "2,048 bytes");
+            EXPECT_FALSE(form->bEnc);
+            EXPECT_EQ(form->boxPassphrase->Text(), "");
+            EXPECT_EQ(form->boxConfirmPassphrase->Text(), "");
+            EXPECT_EQ(States(*form), (ButtonStates{false, false}));
+        } else {
+            EXPECT_EQ(form->boxInputFile->Text(), "");
+            EXPECT_EQ(form->boxOutputFile->Text(), "");
+            EXPECT_EQ(form->CurrentDir, "/start/");
+            EXPECT_TRUE(form->bEnc);
+            EXPECT_EQ(form->boxPassphrase->Text(), "pw");
+        }
+    }
+}
+
+TEST_F(WindowTest, DropOfTwoFilesTakesTheFirstAndAFileWithoutExtension) {
+    WriteFile(dir.File("notes"), std::vector<uint8_t>(7, 'n'));
+    WriteFile(dir.File("other.txt"), std::vector<uint8_t>(1, 'o'));
+    std::filesystem::create_directory(dir.File("v1.2"));
+    WriteFile(dir.File("v1.2/.profile"), std::vector<uint8_t>(1, 'p'));
+    const QPoint over = CentreOf(*form, form->boxInputFile);
+
+    DropFiles(*form, over, {QString::fromStdString(dir.File("notes")), QString::fromStdString(dir.File("other.txt"))});
+    EXPECT_EQ(form->boxInputFile->Text(), dir.File("notes"));
+    EXPECT_EQ(form->boxOutputFile->Text(), dir.File("notes_NEW"));
+    EXPECT_EQ(form->dblInputFileSize->Caption(), "7 bytes");
+
+    // A dot in a folder name is no extension, nor is the dot of a hidden file.
+    DropFiles(*form, over, {QString::fromStdString(dir.File("v1.2/.profile"))});
+    EXPECT_EQ(form->boxOutputFile->Text(), dir.File("v1.2/.profile_NEW"));
+    EXPECT_EQ(form->CurrentDir, dir.File("v1.2") + "/");
+}
+
+// ---- shortcuts, quitting and links ----
+
+TEST_F(WindowTest, AltShortcutsPressTheButtons) {
+    // Disabled buttons ignore their shortcut.
+    QTest::keyClick(form->Widget(), Qt::Key_E, Qt::AltModifier);
+    QTest::keyClick(form->Widget(), Qt::Key_D, Qt::AltModifier);
+    Pump();
+    EXPECT_TRUE(UiTestSeam::TakeMessages().empty());
+
+    form->boxPassphrase->SetText("pw");
+    form->boxConfirmPassphrase->SetText("pw");
+    // With no input file each press ends with the first check's message.
+    QTest::keyClick(form->Widget(), Qt::Key_E, Qt::AltModifier);
+    QTest::keyClick(form->Widget(), Qt::Key_D, Qt::AltModifier);
+    Pump();
+    const auto messages = UiTestSeam::TakeMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].Text, "Input filename doesn't exists !");
+    EXPECT_EQ(messages[1].Text, "Input filename doesn't exists !");
+    EXPECT_EQ(form->btnEncrypt->Caption(), "Encrypt");
+    EXPECT_EQ(form->btnEncrypt->Shortcut(), "Alt+E");
+    EXPECT_EQ(form->btnDecrypt->Shortcut(), "Alt+D");
+    EXPECT_EQ(form->btnClose->Shortcut(), "Alt+Q");
+
+    QTest::keyClick(form->Widget(), Qt::Key_Q, Qt::AltModifier);
+    Pump();
+    EXPECT_FALSE(form->Visible()) << "Alt+Q quits";
+}
+
+TEST_F(WindowTest, QuitClosesAtOnceWhenIdle) {
+    ClickButton(form->btnClose);
+    Pump();
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(WindowTest, LinkLabelsOpenTheMakersAddress) {
+    for (TWebLabel* label : {form->sWebLabel1, form->sWebLabel2}) {
+        QWidget* w = label->Widget();
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(4, w->height() / 2));
+        Pump();
+        EXPECT_EQ(UiTestSeam::TakeOpenedUrls(), std::vector<std::string>{LOCKVANE_MAKER_URL}) << label->Name();
+    }
+}
+
+}  // namespace
