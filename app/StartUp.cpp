@@ -16,6 +16,14 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
+namespace {
+TCommandLine gProgramCommandLine;
+}  // namespace
+
+void SetProgramCommandLine(const TCommandLine& Line) { gProgramCommandLine = Line; }
+
+const TCommandLine& ProgramCommandLine() { return gProgramCommandLine; }
+
 TStartUpBranch ChooseStartUpBranch(const std::string& A1) {
     if (A1 == "/unregister")
         return TStartUpBranch::Unregister;

@@ -13,6 +13,11 @@ struct TCommandLine {
 };
 TCommandLine ReadCommandLine(int argc, const char* const* argv);
 
+// The command line the process was started with, as the entry point recorded it (empty until
+// then); the window reads it when it is created.
+void SetProgramCommandLine(const TCommandLine& Line);
+const TCommandLine& ProgramCommandLine();
+
 enum class TStartUpBranch {
     Unregister,  // "/unregister": remove the verbs and end
     Register,    // "/register": add the verbs and end
