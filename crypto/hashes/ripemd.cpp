@@ -98,15 +98,7 @@ void TDCP_ripemd128::Compress(const uint8_t* Block) {
     SecureZero(X, sizeof(X));
 }
 
-void TDCP_ripemd128::Final(void* Digest) {
-    RequireInitialized();
-    Pad(0x80, 56);
-    bo::store_le64(HashBuffer + 56, LenLo);
-    Compress(HashBuffer);
-    for (int i = 0; i < 4; ++i)
-        bo::store_le32(static_cast<uint8_t*>(Digest) + 4 * i, CurrentHash[i]);
-    Burn();
-}
+void TDCP_ripemd128::Final(void* Digest) { FinishWithLengthTrailer(Digest, 4, false); }
 
 bool TDCP_ripemd128::SelfTest() {
     static const uint8_t kA[16] = {0x86, 0xbe, 0x7a, 0xfa, 0x33, 0x9d, 0x0f, 0xc7,
@@ -156,15 +148,7 @@ void TDCP_ripemd160::Compress(const uint8_t* Block) {
     SecureZero(X, sizeof(X));
 }
 
-void TDCP_ripemd160::Final(void* Digest) {
-    RequireInitialized();
-    Pad(0x80, 56);
-    bo::store_le64(HashBuffer + 56, LenLo);
-    Compress(HashBuffer);
-    for (int i = 0; i < 5; ++i)
-        bo::store_le32(static_cast<uint8_t*>(Digest) + 4 * i, CurrentHash[i]);
-    Burn();
-}
+void TDCP_ripemd160::Final(void* Digest) { FinishWithLengthTrailer(Digest, 5, false); }
 
 bool TDCP_ripemd160::SelfTest() {
     static const uint8_t kA[20] = {0x0b, 0xdc, 0x9d, 0x2d, 0x25, 0x6b, 0x3e, 0xe9, 0xda, 0xae,

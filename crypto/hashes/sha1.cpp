@@ -59,15 +59,7 @@ void TDCP_sha1::Compress(const uint8_t* Block) {
     SecureZero(W, sizeof(W));
 }
 
-void TDCP_sha1::Final(void* Digest) {
-    RequireInitialized();
-    Pad(0x80, 56);
-    bo::store_be64(HashBuffer + 56, LenLo);
-    Compress(HashBuffer);
-    for (int i = 0; i < 5; ++i)
-        bo::store_be32(static_cast<uint8_t*>(Digest) + 4 * i, CurrentHash[i]);
-    Burn();
-}
+void TDCP_sha1::Final(void* Digest) { FinishWithLengthTrailer(Digest, 5, true); }
 
 bool TDCP_sha1::SelfTest() {
     static const uint8_t kAbc[20] = {0xa9, 0x99, 0x3e, 0x36, 0x47, 0x06, 0x81, 0x6a, 0xba, 0x3e,

@@ -76,15 +76,7 @@ void TDCP_sha256::Compress(const uint8_t* Block) {
     SecureZero(W, sizeof(W));
 }
 
-void TDCP_sha256::Final(void* Digest) {
-    RequireInitialized();
-    Pad(0x80, 56);
-    bo::store_be64(HashBuffer + 56, LenLo);
-    Compress(HashBuffer);
-    for (int i = 0; i < 8; ++i)
-        bo::store_be32(static_cast<uint8_t*>(Digest) + 4 * i, CurrentHash[i]);
-    Burn();
-}
+void TDCP_sha256::Final(void* Digest) { FinishWithLengthTrailer(Digest, 8, true); }
 
 bool TDCP_sha256::SelfTest() {
     static const uint8_t kAbc[32] = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40,
