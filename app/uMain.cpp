@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/StartUp.h"
 #include "app/UnitUtilitaires.h"
 #include "platform/ui/Dialogs.h"
 
@@ -207,7 +208,20 @@ void TfrmMain::CreateControls() {
 }
 
 void TfrmMain::FormCreate(TComponent* /*Sender*/) {
-    // 1. The start-up code's preselection of a file and a direction goes first.
+    // 1. A file and a direction preselected on the command line (by a file-manager verb). The
+    //    size label is left alone until the input box loses focus.
+    const TCommandLine& line = ProgramCommandLine();
+    if (auto pre = CommandLinePreselection(line.A1, line.A2)) {
+        boxInputFile->SetText(pre->InputFile);
+        boxOutputFile->SetText(pre->OutputFile);
+        if (pre->Decrypt) {
+            btnEncrypt->SetEnabled(false);
+            bDec = true;
+        } else {
+            btnDecrypt->SetEnabled(false);
+            bEnc = true;
+        }
+    }
 
     // 2. Files dropped on the window arrive at AppMessage.
     SetAcceptFiles(true);

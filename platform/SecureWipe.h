@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <string.h>
 
-inline void SecureZero(void* p, size_t n) { explicit_bzero(p, n); }
+inline void SecureZero(void* p, size_t n) {
+    if (n != 0)  // an empty buffer may have no address at all
+        explicit_bzero(p, n);
+}
 
 // Wipes, then fills with a documented value (0xFF for IVs, chaining values and RC4 state).
 inline void SecureFill(void* p, size_t n, uint8_t value) {
-    explicit_bzero(p, n);
+    SecureZero(p, n);
     volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
     for (size_t i = 0; i < n; ++i)
         v[i] = value;

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgcrypt20-dev nettle-dev libssl-dev libcrypto++-dev libmhash-dev php-cli
   appstream desktop-file-utils xvfb xauth
+  libglib2.0-dev
 )
 missing=()
 for p in "${packages[@]}"; do

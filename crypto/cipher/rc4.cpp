@@ -17,11 +17,11 @@ void TDCP_rc4::Init(const void* Key, uint32_t Size, const void* /*InitVector*/) 
         throw EDCP_cipher("Invalid key size");
     }
     const uint8_t* key = static_cast<const uint8_t*>(Key);
-    for (int x = 0; x < 256; ++x)
-        KeyData[x] = static_cast<uint8_t>(x);
-    uint8_t j = 0;
+    for (uint32_t x = 0; x < 256; ++x)
+        KeyData[x] = x;
+    uint32_t j = 0;
     for (uint32_t x = 0; x < 256; ++x) {
-        j = static_cast<uint8_t>(j + KeyData[x] + key[x % k]);
+        j = (j + KeyData[x] + key[x % k]) & 0xFF;
         std::swap(KeyData[x], KeyData[j]);
     }
     std::memcpy(KeyOrg, KeyData, sizeof(KeyOrg));
@@ -40,16 +40,18 @@ void TDCP_rc4::Encrypt(const void* Indata, void* Outdata, uint32_t Size) {
         throw EDCP_cipher("Cipher not initialized");
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    uint8_t* S = KeyData;
+    // The permutation is not reachable through the data pointers; saying so lets the compiler
+    // keep its loads and stores apart from the output's.
+    uint32_t* __restrict S = KeyData;
     // The indices restart at every call.
     uint32_t i = 0, j = 0;
     for (uint32_t n = 0; n < Size; ++n) {
         i = (i + 1) & 0xFF;
-        uint32_t t = S[i];
+        const uint32_t t = S[i];
         j = (j + t) & 0xFF;
-        uint32_t u = S[j];
-        S[i] = static_cast<uint8_t>(u);
-        S[j] = static_cast<uint8_t>(t);
+        const uint32_t u = S[j];
+        S[i] = u;
+        S[j] = t;
         out[n] = static_cast<uint8_t>(in[n] ^ S[(t + u) & 0xFF]);
     }
 }

@@ -24,6 +24,8 @@ public:
     void Decrypt(const void* Indata, void* Outdata, uint32_t Size) override;
 
 private:
-    uint8_t KeyData[256];
-    uint8_t KeyOrg[256];
+    // The state permutation and its copy from right after the key schedule. Entries are bytes
+    // held in 32-bit words, which the keystream loop reads and writes faster than bytes.
+    uint32_t KeyData[256];
+    uint32_t KeyOrg[256];
 };

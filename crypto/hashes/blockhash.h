@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "crypto/hashes/hash.h"
+#include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
 template <uint32_t BlockBytes, typename Word, uint32_t StateWords>
@@ -80,6 +81,34 @@ protected:
             Compress(HashBuffer);
             std::memset(HashBuffer, 0, BlockBytes);
         }
+    }
+
+    // The common finish of the hashes with a 64-bit length trailer: padding byte 0x80, the bit
+    // count in the last 8 bytes of the block, then the first Words chaining words as the digest,
+    // all in one byte order; burns.
+    void FinishWithLengthTrailer(void* Digest, uint32_t Words, bool BigEndian) {
+        RequireInitialized();
+        Pad(0x80, BlockBytes - 8);
+        if (BigEndian)
+            bo::store_be64(HashBuffer + BlockBytes - 8, LenLo);
+        else
+            bo::store_le64(HashBuffer + BlockBytes - 8, LenLo);
+        Compress(HashBuffer);
+        uint8_t* out = static_cast<uint8_t*>(Digest);
+        for (uint32_t i = 0; i < Words; ++i) {
+            if constexpr (sizeof(Word) == 4) {
+                if (BigEndian)
+                    bo::store_be32(out + 4 * i, CurrentHash[i]);
+                else
+                    bo::store_le32(out + 4 * i, CurrentHash[i]);
+            } else {
+                if (BigEndian)
+                    bo::store_be64(out + 8 * i, CurrentHash[i]);
+                else
+                    bo::store_le64(out + 8 * i, CurrentHash[i]);
+            }
+        }
+        Burn();
     }
 
     void WipeState() {

@@ -57,15 +57,7 @@ void TDCP_md4::Compress(const uint8_t* Block) {
     SecureZero(X, sizeof(X));
 }
 
-void TDCP_md4::Final(void* Digest) {
-    RequireInitialized();
-    Pad(0x80, 56);
-    bo::store_le64(HashBuffer + 56, LenLo);
-    Compress(HashBuffer);
-    for (int i = 0; i < 4; ++i)
-        bo::store_le32(static_cast<uint8_t*>(Digest) + 4 * i, CurrentHash[i]);
-    Burn();
-}
+void TDCP_md4::Final(void* Digest) { FinishWithLengthTrailer(Digest, 4, false); }
 
 bool TDCP_md4::SelfTest() {
     static const uint8_t kAbc[16] = {0xa4, 0x48, 0x01, 0x7a, 0xaf, 0x21, 0xd8, 0x52,

@@ -103,15 +103,7 @@ void TDCP_md5::Compress(const uint8_t* Block) {
     SecureZero(X, sizeof(X));
 }
 
-void TDCP_md5::Final(void* Digest) {
-    RequireInitialized();
-    Pad(0x80, 56);
-    bo::store_le64(HashBuffer + 56, LenLo);
-    Compress(HashBuffer);
-    for (int i = 0; i < 4; ++i)
-        bo::store_le32(static_cast<uint8_t*>(Digest) + 4 * i, CurrentHash[i]);
-    Burn();
-}
+void TDCP_md5::Final(void* Digest) { FinishWithLengthTrailer(Digest, 4, false); }
 
 bool TDCP_md5::SelfTest() {
     static const uint8_t kAbc[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,

@@ -210,6 +210,10 @@ void TApplication::SetIcon(const std::string& Resource) {
     QApplication::setWindowIcon(SvgIcon(QString::fromStdString(Resource)));
 }
 
+void TApplication::SetDesktopFileName(const std::string& AppId) {
+    QGuiApplication::setDesktopFileName(QString::fromStdString(AppId));
+}
+
 int TApplication::Run(TForm& MainForm) {
     MainForm.Show();
     return QApplication::exec();

@@ -42,6 +42,8 @@ public:
 
     // The program's icon, from an SVG resource (":/icons/lockvane.svg").
     void SetIcon(const std::string& Resource);
+    // Names the desktop entry the windows belong to (so the desktop shows its icon and name).
+    void SetDesktopFileName(const std::string& AppId);
 
     // Shows the main form and handles messages until it closes. Returns the exit code.
     int Run(TForm& MainForm);

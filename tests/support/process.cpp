@@ -33,13 +33,13 @@ std::vector<char*> CArgs(const std::vector<std::string>& v) {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
     int in[2], out[2], err[2];
-    if (pipe(in) || pipe(out) || pipe(err))
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
     std::vector<std::pair<int, int>> extra;  // child fd number, read end
     std::vector<int> extraWrite;
     for (const auto& [num, content] : options.fds) {
         int p[2];
-        if (pipe(p))
+        if (pipe2(p, O_CLOEXEC))
             throw std::runtime_error("pipe failed");
         extra.emplace_back(num, p[0]);
         extraWrite.push_back(p[1]);
@@ -61,8 +61,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        for (auto [num, fd] : extra)
-            dup2(fd, num);
+        for (auto [num, fd] : extra) {
+            if (fd == num)
+                fcntl(fd, F_SETFD, 0);  // keep it across exec
+            else
+                dup2(fd, num);
+        }
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }

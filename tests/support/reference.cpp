@@ -29,8 +29,11 @@ public:
         fN = gcry_cipher_get_algo_blklen(algo);
         if (gcry_cipher_open(&fH, algo, GCRY_CIPHER_MODE_ECB, 0))
             throw std::runtime_error("gcry_cipher_open failed");
+        // Weak DES keys are ordinary keys for the product: without this libgcrypt reports them and
+        // then refuses to encrypt under them.
+        gcry_cipher_ctl(fH, GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1);
         gcry_error_t err = gcry_cipher_setkey(fH, key.data(), key.size());
-        // Weak DES keys are reported but still set; they are ordinary keys for the product.
+        // With weak keys allowed, setkey still reports them, but the key is set.
         if (err && gcry_err_code(err) != GPG_ERR_WEAK_KEY)
             throw std::runtime_error(std::string("gcry_cipher_setkey failed: ") + gcry_strerror(err));
     }

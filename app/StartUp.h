@@ -1,0 +1,50 @@
+// What the program does when it starts, decided from its command line: add or remove the
+// context-menu verbs, or run the window, possibly with a file and a direction preselected.
+// Nothing here knows about windows; the entry point and the window's creation apply the results.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// A1 and A2: the first and second arguments after the program's own path (empty when absent).
+struct TCommandLine {
+    std::string A1;
+    std::string A2;
+};
+TCommandLine ReadCommandLine(int argc, const char* const* argv);
+
+// The command line the process was started with, as the entry point recorded it (empty until
+// then); the window reads it when it is created.
+void SetProgramCommandLine(const TCommandLine& Line);
+const TCommandLine& ProgramCommandLine();
+
+enum class TStartUpBranch {
+    Unregister,  // "/unregister": remove the verbs and end
+    Register,    // "/register": add the verbs and end
+    RunWindow,   // anything else, or nothing
+};
+
+// The exact, case-sensitive choice. Adding or removing per-user verbs needs no administrator
+// rights, so both switches act directly; "/adminoption" and "/adminoptionunreg" (the elevated
+// copy's switches) are not recognised and start the window.
+TStartUpBranch ChooseStartUpBranch(const std::string& A1);
+
+// Runs the Register or Unregister branch and returns the process's exit code: 0, or 1 after one
+// line on stderr naming what could not be done. Returns 0 at once for RunWindow.
+int RunShellVerbBranch(TStartUpBranch Branch);
+
+// The preselection the window applies at creation.
+struct TPreselection {
+    std::string InputFile;   // A1, unchanged
+    std::string OutputFile;  // A1 without its extension + "_Encrypted" or "_Decrypted" + the extension in lower case
+    bool Decrypt = false;    // true: Encrypt disabled and bDec set; false: Decrypt disabled and bEnc set
+};
+
+// Nothing unless A1 names an existing file; A2 exactly "/decrypt" selects decryption, any other
+// A2 encryption.
+std::optional<TPreselection> CommandLinePreselection(const std::string& A1, const std::string& A2);
+
+// FileName without its extension, then Suffix, then the extension (dot included) in lower case.
+// The extension is the part of the last path component from its last dot on; a name whose only
+// dots lead it (".profile") has none.
+std::string SuffixedFileName(const std::string& FileName, const std::string& Suffix);

@@ -1,0 +1,269 @@
+// CBC throughput of Rijndael and Serpent next to libgcrypt, nettle and OpenSSL (EVP; it has no
+// Serpent) for the same algorithm and key length, on 64 KiB buffers, in one run.
+//
+// By default the peers run their software code: libgcrypt with its x86 extensions disabled,
+// OpenSSL without AES-NI and PCLMULQDQ (OPENSSL_ia32cap), nettle without its run-time selected
+// extensions (NETTLE_FAT_OVERRIDE=none). OpenSSL and nettle read those settings while the
+// libraries load, so the program sets them and starts itself again. With --hw (or
+// LOCKVANE_BENCH_HW=1) the peers keep every acceleration they find; run both for the full picture.
+// At the end a table gives each peer's MB/s and our ratio to it.
+#include <gcrypt.h>
+#include <nettle/aes.h>
+#include <nettle/cbc.h>
+#include <nettle/serpent.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "crypto/blockciphers/rijndael.h"
+#include "crypto/blockciphers/serpent.h"
+
+namespace {
+
+constexpr const char* kOpensslSoftware = "~0x200000200000000";  // AES-NI and PCLMULQDQ off
+bool gHardware = false;
+
+std::vector<uint8_t> BenchKey(int bits) {
+    std::vector<uint8_t> key(static_cast<size_t>(bits / 8));
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<uint8_t>(0x3c + 17 * i);
+    return key;
+}
+
+const uint8_t kIV[16] = {0xf0, 0xe1, 0xd2, 0xc3, 0xb4, 0xa5, 0x96, 0x87,
+                         0x78, 0x69, 0x5a, 0x4b, 0x3c, 0x2d, 0x1e, 0x0f};
+
+// ---- ours ----
+
+template <typename Cipher>
+void BM_Ours(benchmark::State& state, int bits, bool encrypt) {
+    Cipher cipher;
+    const auto key = BenchKey(bits);
+    cipher.Init(key.data(), static_cast<uint32_t>(bits), kIV);
+    cipher.SetCipherMode(cmCBC);
+    auto data = BenchData();
+    for (auto _ : state) {
+        if (encrypt)
+            cipher.Encrypt(data.data(), data.data(), static_cast<uint32_t>(data.size()));
+        else
+            cipher.Decrypt(data.data(), data.data(), static_cast<uint32_t>(data.size()));
+        benchmark::DoNotOptimize(data.data());
+    }
+    SetThroughput(state, data.size());
+}
+
+// ---- libgcrypt ----
+
+void BM_Gcrypt(benchmark::State& state, int algo, int bits, bool encrypt) {
+    InitGcrypt();
+    gcry_cipher_hd_t h;
+    if (gcry_cipher_open(&h, algo, GCRY_CIPHER_MODE_CBC, 0)) {
+        state.SkipWithError("gcry_cipher_open failed");
+        return;
+    }
+    const auto key = BenchKey(bits);
+    gcry_cipher_setkey(h, key.data(), key.size());
+    gcry_cipher_setiv(h, kIV, 16);
+    auto data = BenchData();
+    for (auto _ : state) {
+        if (encrypt)
+            gcry_cipher_encrypt(h, data.data(), data.size(), nullptr, 0);
+        else
+            gcry_cipher_decrypt(h, data.data(), data.size(), nullptr, 0);
+        benchmark::DoNotOptimize(data.data());
+    }
+    gcry_cipher_close(h);
+    SetThroughput(state, data.size());
+}
+
+// ---- nettle ----
+
+template <typename Ctx>
+void RunNettle(benchmark::State& state, const Ctx& ctx, nettle_cipher_func* enc, nettle_cipher_func* dec, bool encrypt,
+               void (*cbcEncrypt)(const Ctx*, uint8_t*, size_t, uint8_t*, const uint8_t*)) {
+    uint8_t iv[16];
+    std::memcpy(iv, kIV, 16);
+    auto data = BenchData();
+    for (auto _ : state) {
+        if (!encrypt)
+            cbc_decrypt(&ctx, dec, 16, iv, data.size(), data.data(), data.data());
+        else if (cbcEncrypt)
+            cbcEncrypt(&ctx, iv, data.size(), data.data(), data.data());
+        else
+            cbc_encrypt(&ctx, enc, 16, iv, data.size(), data.data(), data.data());
+        benchmark::DoNotOptimize(data.data());
+    }
+    SetThroughput(state, data.size());
+}
+
+void BM_NettleAes(benchmark::State& state, int bits, bool encrypt) {
+    const auto key = BenchKey(bits);
+    if (bits == 128) {
+        aes128_ctx ctx;
+        if (encrypt)
+            aes128_set_encrypt_key(&ctx, key.data());
+        else
+            aes128_set_decrypt_key(&ctx, key.data());
+        // nettle's own CBC-AES entry point, the fastest way it offers.
+        RunNettle(state, ctx, nullptr, reinterpret_cast<nettle_cipher_func*>(aes128_decrypt), encrypt,
+                  &cbc_aes128_encrypt);
+    } else {
+        aes256_ctx ctx;
+        if (encrypt)
+            aes256_set_encrypt_key(&ctx, key.data());
+        else
+            aes256_set_decrypt_key(&ctx, key.data());
+        RunNettle(state, ctx, nullptr, reinterpret_cast<nettle_cipher_func*>(aes256_decrypt), encrypt,
+                  &cbc_aes256_encrypt);
+    }
+}
+
+void BM_NettleSerpent(benchmark::State& state, int bits, bool encrypt) {
+    const auto key = BenchKey(bits);
+    serpent_ctx ctx;
+    serpent_set_key(&ctx, key.size(), key.data());
+    RunNettle<serpent_ctx>(state, ctx, reinterpret_cast<nettle_cipher_func*>(serpent_encrypt),
+                           reinterpret_cast<nettle_cipher_func*>(serpent_decrypt), encrypt, nullptr);
+}
+
+// ---- OpenSSL ----
+
+void BM_OpenSSL(benchmark::State& state, int bits, bool encrypt) {
+    const EVP_CIPHER* type = bits == 128 ? EVP_aes_128_cbc() : EVP_aes_256_cbc();
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const auto key = BenchKey(bits);
+    EVP_CipherInit_ex(ctx.get(), type, nullptr, key.data(), kIV, encrypt ? 1 : 0);
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    auto data = BenchData();
+    int outl = 0;
+    for (auto _ : state) {
+        EVP_CipherUpdate(ctx.get(), data.data(), &outl, data.data(), static_cast<int>(data.size()));
+        benchmark::DoNotOptimize(data.data());
+    }
+    SetThroughput(state, data.size());
+}
+
+// ---- registration: "<cipher><bits>/<direction>/<library>" ----
+
+void Register() {
+    for (int bits : {128, 256}) {
+        for (bool enc : {true, false}) {
+            const std::string dir = enc ? "/CBC-encrypt/" : "/CBC-decrypt/";
+            const std::string r = "Rijndael" + std::to_string(bits) + dir;
+            benchmark::RegisterBenchmark((r + "Lockvane").c_str(), BM_Ours<TDCP_rijndael>, bits, enc);
+            benchmark::RegisterBenchmark((r + "libgcrypt").c_str(), BM_Gcrypt,
+                                         bits == 128 ? GCRY_CIPHER_AES128 : GCRY_CIPHER_AES256, bits, enc);
+            benchmark::RegisterBenchmark((r + "nettle").c_str(), BM_NettleAes, bits, enc);
+            benchmark::RegisterBenchmark((r + "OpenSSL").c_str(), BM_OpenSSL, bits, enc);
+        }
+    }
+    for (int bits : {128, 256}) {
+        for (bool enc : {true, false}) {
+            const std::string dir = enc ? "/CBC-encrypt/" : "/CBC-decrypt/";
+            const std::string s = "Serpent" + std::to_string(bits) + dir;
+            benchmark::RegisterBenchmark((s + "Lockvane").c_str(), BM_Ours<TDCP_serpent>, bits, enc);
+            benchmark::RegisterBenchmark((s + "libgcrypt").c_str(), BM_Gcrypt,
+                                         bits == 128 ? GCRY_CIPHER_SERPENT128 : GCRY_CIPHER_SERPENT256, bits, enc);
+            benchmark::RegisterBenchmark((s + "nettle").c_str(), BM_NettleSerpent, bits, enc);
+        }
+    }
+}
+
+// Console output as usual, then one line per peer: its MB/s, ours, and ours / theirs.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end())
+                fRates[run.benchmark_name()] = it->second.value / 1e6;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nCBC MB/s (peers %s); ratio = Lockvane / peer\n",
+                    gHardware ? "with hardware acceleration" : "in software, acceleration off");
+        std::printf("%-34s %10s %10s %7s\n", "case / peer", "peer", "Lockvane", "ratio");
+        for (const auto& [name, rate] : fRates) {
+            const size_t slash = name.rfind('/');
+            const std::string group = name.substr(0, slash), lib = name.substr(slash + 1);
+            if (lib == "Lockvane")
+                continue;
+            const auto ours = fRates.find(group + "/Lockvane");
+            if (ours == fRates.end() || rate <= 0)
+                continue;
+            std::printf("%-34s %10.1f %10.1f %7.2f\n", name.c_str(), rate, ours->second, ours->second / rate);
+        }
+    }
+
+private:
+    std::map<std::string, double> fRates;
+};
+
+// Makes the environment match the requested mode, restarting the program once if it did not.
+void SelectAcceleration(char** argv) {
+    const char* ossl = std::getenv("OPENSSL_ia32cap");
+    const char* nettle = std::getenv("NETTLE_FAT_OVERRIDE");
+    bool restart = false;
+    if (gHardware) {
+        restart = ossl || nettle;
+        unsetenv("OPENSSL_ia32cap");
+        unsetenv("NETTLE_FAT_OVERRIDE");
+    } else {
+        restart = !ossl || std::strcmp(ossl, kOpensslSoftware) != 0 || !nettle || std::strcmp(nettle, "none") != 0;
+        setenv("OPENSSL_ia32cap", kOpensslSoftware, 1);
+        setenv("NETTLE_FAT_OVERRIDE", "none", 1);
+    }
+    if (restart && !std::getenv("LOCKVANE_BENCH_RESTARTED")) {
+        setenv("LOCKVANE_BENCH_RESTARTED", "1", 1);
+        execv("/proc/self/exe", argv);
+        std::perror("execv /proc/self/exe");  // carry on: the peers then run as the environment says
+    }
+    if (!gHardware) {
+        // libgcrypt takes these before its initialisation.
+        for (const char* f : {"intel-aesni", "intel-ssse3", "intel-pclmul", "intel-avx", "intel-avx2",
+                              "intel-vaes-vpclmul", "intel-avx512", "intel-gfni", "intel-sse4.1"})
+            gcry_control(GCRYCTL_DISABLE_HWF, f, nullptr);
+    }
+    InitGcrypt();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* hwEnv = std::getenv("LOCKVANE_BENCH_HW");
+    gHardware = hwEnv && std::strcmp(hwEnv, "0") != 0;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--hw") == 0)
+            gHardware = true;
+        else
+            args.push_back(argv[i]);
+    }
+    if (gHardware)
+        setenv("LOCKVANE_BENCH_HW", "1", 1);  // keeps the mode across the restart
+    SelectAcceleration(argv);
+    args.push_back(nullptr);
+    int n = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data()))
+        return 1;
+    benchmark::AddCustomContext("peers", gHardware ? "hardware acceleration on" : "software (acceleration off)");
+    Register();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

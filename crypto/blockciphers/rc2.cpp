@@ -1,0 +1,192 @@
+#include "crypto/blockciphers/rc2.h"
+
+#include <bit>
+#include <cstring>
+#include <memory>
+
+#include "platform/ByteOrder.h"
+#include "platform/SecureWipe.h"
+
+namespace {
+
+// PITABLE: a permutation of 0..255 derived from the digits of pi.
+// clang-format off
+constexpr uint8_t kPiTable[256] = {
+    0xD9, 0x78, 0xF9, 0xC4, 0x19, 0xDD, 0xB5, 0xED, 0x28, 0xE9, 0xFD, 0x79, 0x4A, 0xA0, 0xD8, 0x9D,
+    0xC6, 0x7E, 0x37, 0x83, 0x2B, 0x76, 0x53, 0x8E, 0x62, 0x4C, 0x64, 0x88, 0x44, 0x8B, 0xFB, 0xA2,
+    0x17, 0x9A, 0x59, 0xF5, 0x87, 0xB3, 0x4F, 0x13, 0x61, 0x45, 0x6D, 0x8D, 0x09, 0x81, 0x7D, 0x32,
+    0xBD, 0x8F, 0x40, 0xEB, 0x86, 0xB7, 0x7B, 0x0B, 0xF0, 0x95, 0x21, 0x22, 0x5C, 0x6B, 0x4E, 0x82,
+    0x54, 0xD6, 0x65, 0x93, 0xCE, 0x60, 0xB2, 0x1C, 0x73, 0x56, 0xC0, 0x14, 0xA7, 0x8C, 0xF1, 0xDC,
+    0x12, 0x75, 0xCA, 0x1F, 0x3B, 0xBE, 0xE4, 0xD1, 0x42, 0x3D, 0xD4, 0x30, 0xA3, 0x3C, 0xB6, 0x26,
+    0x6F, 0xBF, 0x0E, 0xDA, 0x46, 0x69, 0x07, 0x57, 0x27, 0xF2, 0x1D, 0x9B, 0xBC, 0x94, 0x43, 0x03,
+    0xF8, 0x11, 0xC7, 0xF6, 0x90, 0xEF, 0x3E, 0xE7, 0x06, 0xC3, 0xD5, 0x2F, 0xC8, 0x66, 0x1E, 0xD7,
+    0x08, 0xE8, 0xEA, 0xDE, 0x80, 0x52, 0xEE, 0xF7, 0x84, 0xAA, 0x72, 0xAC, 0x35, 0x4D, 0x6A, 0x2A,
+    0x96, 0x1A, 0xD2, 0x71, 0x5A, 0x15, 0x49, 0x74, 0x4B, 0x9F, 0xD0, 0x5E, 0x04, 0x18, 0xA4, 0xEC,
+    0xC2, 0xE0, 0x41, 0x6E, 0x0F, 0x51, 0xCB, 0xCC, 0x24, 0x91, 0xAF, 0x50, 0xA1, 0xF4, 0x70, 0x39,
+    0x99, 0x7C, 0x3A, 0x85, 0x23, 0xB8, 0xB4, 0x7A, 0xFC, 0x02, 0x36, 0x5B, 0x25, 0x55, 0x97, 0x31,
+    0x2D, 0x5D, 0xFA, 0x98, 0xE3, 0x8A, 0x92, 0xAE, 0x05, 0xDF, 0x29, 0x10, 0x67, 0x6C, 0xBA, 0xC9,
+    0xD3, 0x00, 0xE6, 0xCF, 0xE1, 0x9E, 0xA8, 0x2C, 0x63, 0x16, 0x01, 0x3F, 0x58, 0xE2, 0x89, 0xA9,
+    0x0D, 0x38, 0x34, 0x1B, 0xAB, 0x33, 0xFF, 0xB0, 0xBB, 0x48, 0x0C, 0x5F, 0xB9, 0xB1, 0xCD, 0x2E,
+    0xC5, 0xF3, 0xDB, 0x47, 0xE5, 0xA5, 0x9C, 0x77, 0x0A, 0xA6, 0x20, 0x68, 0xFE, 0x7F, 0xC1, 0xAD,
+};
+// clang-format on
+
+}  // namespace
+
+void TDCP_rc2::Burn() {
+    SecureZero(KeyData, sizeof(KeyData));
+    TDCP_blockcipher64::Burn();
+}
+
+void TDCP_rc2::ScheduleKey(const void* Key, uint32_t Size) {
+    const uint32_t t = Size / 8;
+    if (t == 0) {
+        Burn();
+        throw EDCP_cipher("Invalid key size");
+    }
+    uint8_t L[128] = {};
+    std::memcpy(L, Key, t);
+    for (uint32_t i = t; i < 128; ++i)
+        L[i] = kPiTable[(L[i - t] + L[i - 1]) & 0xFF];
+    // With the effective key length at its maximum the reduction step only replaces L[0].
+    L[0] = kPiTable[L[0]];
+    for (int i = 0; i < 64; ++i)
+        KeyData[i] = bo::load_le16(L + 2 * i);
+    SecureZero(L, sizeof(L));
+}
+
+namespace {
+
+// The rounds keep each 16-bit word in the low half of a 32-bit variable and let the high half
+// hold whatever the additions carried into it: AND, OR, XOR, NOT, + and - never move high bits
+// down, so only the rotations need the low half alone. On x86 a 16-bit rotate instruction does
+// exactly that in place; elsewhere the word is cut to 16 bits first.
+template <int N>
+inline uint32_t Rol(uint32_t x) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm("rolw %1, %w0" : "+r"(x) : "I"(N) : "cc");
+    return x;
+#else
+    return std::rotl(static_cast<uint16_t>(x), N);
+#endif
+}
+template <int N>
+inline uint32_t Ror(uint32_t x) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm("rorw %1, %w0" : "+r"(x) : "I"(N) : "cc");
+    return x;
+#else
+    return std::rotr(static_cast<uint16_t>(x), N);
+#endif
+}
+
+// Every step waits for the word computed just before it. The part of the step that does not
+// (the old word and its key word) is summed first and hidden from the optimiser, which would
+// otherwise re-associate the sum and put both additions after the wait.
+inline uint32_t Early(uint32_t x) {
+#if defined(__GNUC__)
+    asm("" : "+r"(x));
+#endif
+    return x;
+}
+
+}  // namespace
+
+void TDCP_rc2::EncryptECB(const void* Indata, void* Outdata) {
+    if (!fInitialized) [[unlikely]]
+        RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint32_t r0 = bo::load_le16(in), r1 = bo::load_le16(in + 2);
+    uint32_t r2 = bo::load_le16(in + 4), r3 = bo::load_le16(in + 6);
+    const uint16_t* K = KeyData;
+    // (a & b) + (~a & c) has no carries, so it is the bit select c ^ (a & (b ^ c)), which puts
+    // only an AND and an XOR between the word just computed and the next rotation.
+    auto mix = [&](const uint16_t* k) {
+        r0 = Rol<1>(Early(r0 + k[0]) + (r1 ^ (r3 & (r2 ^ r1))));
+        r1 = Rol<2>(Early(r1 + k[1]) + (r2 ^ (r0 & (r3 ^ r2))));
+        r2 = Rol<3>(Early(r2 + k[2]) + (r3 ^ (r1 & (r0 ^ r3))));
+        r3 = Rol<5>(Early(r3 + k[3]) + (r0 ^ (r2 & (r1 ^ r0))));
+    };
+    auto mash = [&] {
+        r0 += K[r3 & 63];
+        r1 += K[r0 & 63];
+        r2 += K[r1 & 63];
+        r3 += K[r2 & 63];
+    };
+    for (int r = 0; r < 5; ++r)
+        mix(K + 4 * r);
+    mash();
+    for (int r = 5; r < 11; ++r)
+        mix(K + 4 * r);
+    mash();
+    for (int r = 11; r < 16; ++r)
+        mix(K + 4 * r);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    bo::store_le16(out, static_cast<uint16_t>(r0));
+    bo::store_le16(out + 2, static_cast<uint16_t>(r1));
+    bo::store_le16(out + 4, static_cast<uint16_t>(r2));
+    bo::store_le16(out + 6, static_cast<uint16_t>(r3));
+}
+
+void TDCP_rc2::DecryptECB(const void* Indata, void* Outdata) {
+    if (!fInitialized) [[unlikely]]
+        RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint32_t r0 = bo::load_le16(in), r1 = bo::load_le16(in + 2);
+    uint32_t r2 = bo::load_le16(in + 4), r3 = bo::load_le16(in + 6);
+    const uint16_t* K = KeyData;
+    // Here the word waited for is the one the selector's complement picks from. The two parts of
+    // the select have no bits in common, so each is subtracted on its own: only (~a & c) and one
+    // subtraction come after the wait.
+    auto unmix = [&](const uint16_t* k) {
+        r3 = Early(Ror<5>(r3) - k[3] - (r2 & r1)) - (~r2 & r0);
+        r2 = Early(Ror<3>(r2) - k[2] - (r1 & r0)) - (~r1 & r3);
+        r1 = Early(Ror<2>(r1) - k[1] - (r0 & r3)) - (~r0 & r2);
+        r0 = Early(Ror<1>(r0) - k[0] - (r3 & r2)) - (~r3 & r1);
+    };
+    auto unmash = [&] {
+        r3 -= K[r2 & 63];
+        r2 -= K[r1 & 63];
+        r1 -= K[r0 & 63];
+        r0 -= K[r3 & 63];
+    };
+    for (int r = 15; r >= 11; --r)
+        unmix(K + 4 * r);
+    unmash();
+    for (int r = 10; r >= 5; --r)
+        unmix(K + 4 * r);
+    unmash();
+    for (int r = 4; r >= 0; --r)
+        unmix(K + 4 * r);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    bo::store_le16(out, static_cast<uint16_t>(r0));
+    bo::store_le16(out + 2, static_cast<uint16_t>(r1));
+    bo::store_le16(out + 4, static_cast<uint16_t>(r2));
+    bo::store_le16(out + 6, static_cast<uint16_t>(r3));
+}
+
+bool TDCP_rc2::SelfTest() {
+    // Two 128-bit keys on the zero block, expanded with the 1024-bit effective key length: sixteen
+    // zero bytes, and the 128-bit key of the RFC 2268 examples.
+    static const uint8_t kKeys[2][16] = {
+        {0},
+        {0x88, 0xBC, 0xA9, 0x0E, 0x90, 0x87, 0x5A, 0x7F, 0x0F, 0x79, 0xC3, 0x84, 0x62, 0x7B, 0xAF, 0xB2},
+    };
+    static const uint8_t kCipher[2][8] = {
+        {0x1C, 0x19, 0x8A, 0x83, 0x8D, 0xF0, 0x28, 0xB7},
+        {0xDB, 0x66, 0x01, 0x5B, 0x97, 0x95, 0x4A, 0x43},
+    };
+    static const uint8_t kPlain[8] = {0};
+    auto cipher = std::make_unique<TDCP_rc2>(nullptr);
+    bool ok = true;
+    for (int v = 0; v < 2; ++v) {
+        uint8_t block[8];
+        cipher->Init(kKeys[v], 128, nullptr);
+        cipher->EncryptECB(kPlain, block);
+        ok = ok && std::memcmp(block, kCipher[v], 8) == 0;
+        cipher->DecryptECB(block, block);
+        ok = ok && std::memcmp(block, kPlain, 8) == 0;
+        cipher->Burn();
+    }
+    return ok;
+}

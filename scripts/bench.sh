@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark; each reports our figures next to its peers' in the same run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOCKVANE_BENCH=ON -DLOCKVANE_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)"
+for b in build-bench/bench/*_bench; do
+  echo "== $b"
+  "$b" "$@"
+done

@@ -1,0 +1,248 @@
+// What is particular to SHA-384, SHA-512, Tiger and HAVAL: the component contract of each, the
+// lengths around their padding boundaries and a million-byte message against libgcrypt, and
+// HAVAL's compression function against PHP's independent HAVAL-256/5.
+#include <gcrypt.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crypto/hashes/haval.h"
+#include "crypto/hashes/sha512.h"
+#include "crypto/hashes/tiger.h"
+#include "tests/support/reference.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/vectors.h"
+
+namespace {
+
+struct HashCase {
+    TDCP_hashclass cls;
+    int id;
+    const char* algorithm;
+    int hashSize;
+};
+
+void PrintTo(const HashCase& c, std::ostream* os) {
+    *os << c.algorithm;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<HashCase>& info) {
+    std::string n;
+    for (char ch : std::string(info.param.algorithm))
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            n += ch;
+    return n;
+}
+
+class OwnHashes : public ::testing::TestWithParam<HashCase> {};
+
+TEST_P(OwnHashes, IdentityAndSelfTest) {
+    const HashCase& c = GetParam();
+    EXPECT_EQ(c.cls.GetId(), c.id);
+    EXPECT_EQ(c.cls.GetAlgorithm(), c.algorithm);
+    EXPECT_EQ(c.cls.GetHashSize(), c.hashSize);
+    std::unique_ptr<TDCP_hash> h(c.cls.Create());
+    EXPECT_EQ(h->Id(), c.id);
+    EXPECT_EQ(h->Algorithm(), c.algorithm);
+    EXPECT_EQ(h->HashSize(), c.hashSize);
+    EXPECT_TRUE(c.cls.SelfTest());
+}
+
+void ExpectNotInitialized(TDCP_hash& h) {
+    EXPECT_FALSE(h.Initialized());
+    std::vector<uint8_t> digest(static_cast<size_t>(h.HashSize() / 8), 0xAA);
+    const uint8_t byte = 0;
+    try {
+        h.Update(&byte, 0);
+        ADD_FAILURE() << "Update did not raise";
+    } catch (const EDCP_hash& e) {
+        EXPECT_STREQ(e.what(), "Hash not initialized");
+    }
+    try {
+        h.Final(digest.data());
+        ADD_FAILURE() << "Final did not raise";
+    } catch (const EDCP_hash& e) {
+        EXPECT_STREQ(e.what(), "Hash not initialized");
+    }
+    EXPECT_EQ(digest, std::vector<uint8_t>(digest.size(), 0xAA)) << "a digest was written";
+}
+
+TEST_P(OwnHashes, FinalBurnsAndInitDiscardsTheMessageInProgress) {
+    const HashCase& c = GetParam();
+    std::unique_ptr<TDCP_hash> h(c.cls.Create());
+    ExpectNotInitialized(*h);
+
+    std::vector<uint8_t> first(static_cast<size_t>(c.hashSize / 8)), second(first.size());
+    h->Init();
+    h->UpdateStr("abc");
+    h->Final(first.data());
+    ExpectNotInitialized(*h);
+
+    // 200 bytes leave a partial block and a bit count behind; Init must forget both.
+    h->Init();
+    h->UpdateStr(std::string(200, 'x'));
+    h->Init();
+    h->UpdateStr("abc");
+    h->Final(second.data());
+    EXPECT_EQ(ToHex(second), ToHex(first));
+
+    h->Init();
+    h->UpdateStr(std::string(200, 'x'));
+    h->Burn();
+    ExpectNotInitialized(*h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Family, OwnHashes,
+                         ::testing::Values(HashCase{TDCP_hashclass::Of<TDCP_sha384>(), 29, "SHA384", 384},
+                                           HashCase{TDCP_hashclass::Of<TDCP_sha512>(), 30, "SHA512", 512},
+                                           HashCase{TDCP_hashclass::Of<TDCP_tiger>(), 18, "Tiger", 192},
+                                           HashCase{TDCP_hashclass::Of<TDCP_haval>(), 14, "Haval (256bit, 5 passes)",
+                                                    256}),
+                         CaseName);
+
+// Lengths on either side of where the padding byte and the length trailer stop fitting into the
+// last block (56 and 64 for 64-byte blocks; 112, 118 and 128 for 128-byte blocks), one and two
+// blocks further on.
+const std::vector<size_t> kBoundaryLengths = {0,   1,   55,  56,  57,  63,  64,  65,  111, 112, 113, 117, 118, 119,
+                                              127, 128, 129, 183, 184, 191, 192, 239, 240, 245, 246, 255, 256, 257};
+
+// Ways of feeding one message: whole, byte by byte, and cut just before, at and after the first
+// block boundary so that the buffered and the direct block paths both run.
+std::vector<std::vector<size_t>> Feeds(size_t len, size_t block) {
+    std::vector<std::vector<size_t>> feeds = {{len}, std::vector<size_t>(len, 1)};
+    for (size_t cut : {block - 1, block, block + 1})
+        if (cut < len)
+            feeds.push_back({cut, len - cut});
+    return feeds;
+}
+
+std::vector<uint8_t> HashFed(TDCP_hash& h, const std::vector<uint8_t>& msg, const std::vector<size_t>& pieces) {
+    std::vector<uint8_t> digest(static_cast<size_t>(h.HashSize() / 8));
+    h.Init();
+    size_t pos = 0;
+    for (size_t piece : pieces) {
+        h.Update(msg.data() + pos, static_cast<uint32_t>(piece));
+        pos += piece;
+    }
+    h.Final(digest.data());
+    return digest;
+}
+
+struct GcryptCase {
+    TDCP_hashclass cls;
+    int algo;
+    size_t block;
+};
+
+const std::vector<GcryptCase> kGcryptCases = {
+    {TDCP_hashclass::Of<TDCP_sha384>(), GCRY_MD_SHA384, 128},
+    {TDCP_hashclass::Of<TDCP_sha512>(), GCRY_MD_SHA512, 128},
+    {TDCP_hashclass::Of<TDCP_tiger>(), GCRY_MD_TIGER1, 64},
+};
+
+TEST(PaddingBoundaries, AgreeWithLibgcryptHoweverTheMessageIsFed) {
+    std::mt19937 rng(11811);
+    for (const GcryptCase& g : kGcryptCases) {
+        SCOPED_TRACE(g.cls.GetAlgorithm());
+        std::unique_ptr<TDCP_hash> h(g.cls.Create());
+        for (size_t len : kBoundaryLengths) {
+            const std::vector<uint8_t> msg = RandomVector(rng, len);
+            const std::string expected = ToHex(GcryptDigest(g.algo, msg.data(), msg.size()));
+            for (const auto& feed : Feeds(len, g.block))
+                ASSERT_EQ(ToHex(HashFed(*h, msg, feed)), expected)
+                    << "length " << len << ", " << feed.size() << " pieces";
+        }
+    }
+}
+
+TEST(LongMessage, MillionTimesAAgreesWithLibgcrypt) {
+    const std::vector<uint8_t> msg(1000000, 'a');
+    for (const GcryptCase& g : kGcryptCases) {
+        SCOPED_TRACE(g.cls.GetAlgorithm());
+        std::unique_ptr<TDCP_hash> h(g.cls.Create());
+        const std::string expected = ToHex(GcryptDigest(g.algo, msg.data(), msg.size()));
+        EXPECT_EQ(ToHex(HashFed(*h, msg, {msg.size()})), expected);
+        // Pieces of varying sizes, few of them multiples of a block.
+        std::vector<size_t> odd;
+        for (size_t left = msg.size(); left > 0; left -= odd.back())
+            odd.push_back(std::min<size_t>(left, 1000 + odd.size() % 37));
+        EXPECT_EQ(ToHex(HashFed(*h, msg, odd)), expected);
+    }
+}
+
+// HAVAL with the published first padding byte 0x01: everything else is the product's code, so
+// agreement with an independent HAVAL-256/5 checks the compression function, the initial value,
+// the trailer and the length; the product's own digests differ only by that byte.
+class PublishedHaval : public TDCP_haval {
+protected:
+    uint8_t PaddingByte() const override { return 0x01; }
+};
+
+// HAVAL-256/5 digests (lower-case hex) of the messages from PHP's hash extension, one PHP run
+// for all of them.
+std::vector<std::string> PhpHaval(const std::vector<std::vector<uint8_t>>& msgs) {
+    TempDir dir;
+    const std::string input = dir.File("messages.hex");
+    std::string lines;
+    for (const auto& m : msgs)
+        lines += ToHex(m) + "\n";
+    WriteFile(input, std::vector<uint8_t>(lines.begin(), lines.end()));
+    const std::string command =
+        "php -r 'while (($l = fgets(STDIN)) !== false) echo hash(\"haval256,5\", hex2bin(rtrim($l))), \"\\n\";' < " +
+        input;
+    std::vector<std::string> digests;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return digests;
+    char line[256];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        std::string d(line);
+        while (!d.empty() && (d.back() == '\n' || d.back() == '\r'))
+            d.pop_back();
+        digests.push_back(d);
+    }
+    const int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << "php failed: is php-cli installed?";
+    return digests;
+}
+
+std::string Lower(std::string s) {
+    for (char& ch : s)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+TEST(HavalCompression, PublishedPaddingAgreesWithPhp) {
+    std::mt19937 rng(31415);
+    std::vector<std::vector<uint8_t>> msgs;
+    // Every length up to three blocks, then longer ones: messages over 64 bytes are needed, as
+    // the words 16 to 31 of a block are zero in every shorter one.
+    for (size_t len = 0; len <= 3 * 128 + 1; ++len)
+        msgs.push_back(RandomVector(rng, len));
+    for (size_t len : kBoundaryLengths)
+        msgs.push_back(RandomVector(rng, len));
+    for (int i = 0; i < 60; ++i)
+        msgs.push_back(RandomVector(rng, 400 + rng() % 6000));
+    msgs.push_back(std::vector<uint8_t>(1000000, 'a'));
+
+    const std::vector<std::string> expected = PhpHaval(msgs);
+    ASSERT_EQ(expected.size(), msgs.size());
+
+    PublishedHaval h;
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        const auto& msg = msgs[i];
+        ASSERT_EQ(Lower(ToHex(HashFed(h, msg, {msg.size()}))), expected[i]) << "length " << msg.size();
+        // The same message in random pieces, zero-length ones included.
+        std::vector<size_t> pieces;
+        for (size_t left = msg.size(); left > 0; left -= pieces.back())
+            pieces.push_back(std::min<size_t>(left, rng() % 300));
+        ASSERT_EQ(Lower(ToHex(HashFed(h, msg, pieces))), expected[i]) << "length " << msg.size() << " in pieces";
+    }
+}
+
+}  // namespace
