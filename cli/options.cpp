@@ -7,7 +7,7 @@ std::optional<std::string> ParsedArgs::Value(const std::string& longName) const 
     return it->second;
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionRule>& rules) {
     ParsedArgs out;
     bool optionsDone = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -30,16 +30,16 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
                 hasInline = true;
             }
         }
-        const OptionSpec* spec = nullptr;
-        for (const auto& s : specs)
+        const OptionRule* rule = nullptr;
+        for (const auto& s : rules)
             if (name == s.shortName || name == s.longName)
-                spec = &s;
-        if (!spec)
+                rule = &s;
+        if (!rule)
             throw UsageError("unknown option '" + a + "'");
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (hasInline)
                 throw UsageError("option '" + name + "' takes no value");
-            out.fFlags.insert(spec->longName);
+            out.fFlags.insert(rule->longName);
             continue;
         }
         std::string value;
@@ -50,9 +50,9 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
                 throw UsageError("option '" + name + "' needs a value");
             value = args[++i];
         }
-        if (out.fValues.count(spec->longName))
+        if (out.fValues.count(rule->longName))
             throw UsageError("option '" + name + "' given twice");
-        out.fValues[spec->longName] = value;
+        out.fValues[rule->longName] = value;
     }
     return out;
 }

@@ -14,7 +14,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionRule {
     std::string shortName;  // "-c", or empty
     std::string longName;   // "--cipher", or empty
     bool takesValue;
@@ -27,11 +27,11 @@ public:
     const std::vector<std::string>& Positionals() const { return fPositionals; }
 
 private:
-    friend ParsedArgs ParseArgs(const std::vector<std::string>&, const std::vector<OptionSpec>&);
+    friend ParsedArgs ParseArgs(const std::vector<std::string>&, const std::vector<OptionRule>&);
     std::map<std::string, std::string> fValues;
     std::set<std::string> fFlags;
     std::vector<std::string> fPositionals;
 };
 
 // Parses args (after the command word). "--" ends options; "-" alone is a positional.
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionRule>& rules);
