@@ -13,6 +13,7 @@
 #include "platform/Random.h"
 #include "platform/SecureWipe.h"
 #include "platform/Streams.h"
+#include "platform/WriteBehindStream.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
 
 TJobOutcome RunFileJob(const TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash& Hash) {
     std::unique_ptr<TFileStream> input = OpenInput(Params.InputFile);
-    std::unique_ptr<TFileStream> output = CreateOutput(Params.OutputFile, *input);
+    // Chunks are stored by a background thread while the next one is being transformed.
+    auto output = std::make_unique<TWriteBehindStream>(CreateOutput(Params.OutputFile, *input), kStreamChunkSize);
 
     auto* block = dynamic_cast<TDCP_blockcipher*>(&Cipher);
     const uint32_t blockBytes = block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0;
@@ -124,6 +126,7 @@ TJobOutcome RunFileJob(const TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_h
             Cipher.EncryptStream(*input, *output, expected);
         else
             Cipher.DecryptStream(*input, *output, expected);
+        output->Flush();
         Cipher.Burn();
         // A cancel that came after the last chunk was read leaves a complete output.
         const bool complete = input->Position() >= input->Size();

@@ -176,3 +176,27 @@ TEST(Random, SecureBytesDifferAndTheTestSeamReplacesThem) {
 }
 
 }  // namespace
+
+#include "platform/WriteBehindStream.h"
+
+namespace {
+
+TEST(WriteBehindStream, StoresEveryChunkInOrderAndRaisesAFailedWriteLater) {
+    TempDir dir;
+    {
+        TWriteBehindStream out(std::make_unique<TFileStream>(dir.File("f"), fmCreate), 8);
+        const std::vector<uint8_t> data = RandomBytes(100, 3);
+        out.WriteBuffer(data.data(), 5);
+        out.WriteBuffer(data.data() + 5, 8);
+        out.WriteBuffer(data.data() + 13, 87);  // larger than the buffer: stored directly, in order
+        EXPECT_EQ(out.Size(), 100);
+        out.Flush();
+        EXPECT_EQ(ReadFile(dir.File("f")), data);
+    }
+    TWriteBehindStream full(std::make_unique<TFileStream>("/dev/full", fmOpenWrite), 8);
+    const uint8_t b[4] = {1, 2, 3, 4};
+    full.WriteBuffer(b, 4);  // accepted; the background write fails
+    EXPECT_THROW(full.Flush(), EWriteError);
+}
+
+}  // namespace
