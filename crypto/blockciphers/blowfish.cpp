@@ -250,8 +250,7 @@ void TDCP_blowfish::ScheduleKey(const void* Key, uint32_t Size) {
 }
 
 void TDCP_blowfish::EncryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint64_t l = Widen(bo::load_be32(in));
     uint64_t r = Widen(bo::load_be32(in + 4));
@@ -262,8 +261,7 @@ void TDCP_blowfish::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_blowfish::DecryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint64_t l = Widen(bo::load_be32(in));
     uint64_t r = Widen(bo::load_be32(in + 4));

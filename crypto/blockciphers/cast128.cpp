@@ -402,8 +402,7 @@ void TDCP_cast128::ScheduleKey(const void* Key, uint32_t Size) {
 #define CAST_ROUND(F, dst, src, i) dst ^= F(src, KeyData[i - 1], KeyData[i + 15])
 
 void TDCP_cast128::EncryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint64_t block = bo::load_be64(Indata);
     uint32_t l = static_cast<uint32_t>(block >> 32), r = static_cast<uint32_t>(block);
     CAST_ROUND(F1, l, r, 1);
@@ -430,8 +429,7 @@ void TDCP_cast128::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_cast128::DecryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint64_t block = bo::load_be64(Indata);
     uint32_t r = static_cast<uint32_t>(block >> 32), l = static_cast<uint32_t>(block);
     if (Rounds > 12) {

@@ -483,14 +483,12 @@ void TDCP_des::ScheduleKey(const void* Key, uint32_t Size) {
 }
 
 void TDCP_des::EncryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     EncryptBlock(Indata, Outdata, KeyData);
 }
 
 void TDCP_des::DecryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     DecryptBlock(Indata, Outdata, KeyData);
 }
 
@@ -547,8 +545,7 @@ void TDCP_3des::ScheduleKey(const void* Key, uint32_t Size) {
 // The three passes run on the permuted words: the final permutation of one pass and the initial
 // permutation of the next cancel, so they are left out.
 void TDCP_3des::EncryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     uint32_t w0, w1;
     LoadBlock(Indata, w0, w1);
     Rounds<false>(w0, w1, KeyData);
@@ -558,8 +555,7 @@ void TDCP_3des::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_3des::DecryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     uint32_t w0, w1;
     LoadBlock(Indata, w0, w1);
     Rounds<true>(w0, w1, KeyData + 64);

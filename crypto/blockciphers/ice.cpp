@@ -161,8 +161,7 @@ void TDCP_customice::ScheduleIceKey(const void* Key, uint32_t Size, uint32_t Lev
 }
 
 void TDCP_customice::EncryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint32_t l = bo::load_be32(in);
     uint32_t r = bo::load_be32(in + 4);
@@ -176,8 +175,7 @@ void TDCP_customice::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_customice::DecryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint32_t l = bo::load_be32(in);
     uint32_t r = bo::load_be32(in + 4);

@@ -93,8 +93,7 @@ inline uint32_t Early(uint32_t x) {
 }  // namespace
 
 void TDCP_rc2::EncryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint32_t r0 = bo::load_le16(in), r1 = bo::load_le16(in + 2);
     uint32_t r2 = bo::load_le16(in + 4), r3 = bo::load_le16(in + 6);
@@ -129,8 +128,7 @@ void TDCP_rc2::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_rc2::DecryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint32_t r0 = bo::load_le16(in), r1 = bo::load_le16(in + 2);
     uint32_t r2 = bo::load_le16(in + 4), r3 = bo::load_le16(in + 6);

@@ -109,10 +109,6 @@ inline void StoreBlock(uint8_t* out, uint32_t w0, uint32_t w1, uint32_t w2, uint
     bo::store_le64(out + 8, uint64_t(w3) << 32 | w2);
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void ThrowNotInitialized() {
-    throw EDCP_blockcipher("Cipher not initialized");
-}
-
 uint32_t SubWord(uint32_t w) {
     return Word(kSbox[w & 0xff], kSbox[(w >> 8) & 0xff], kSbox[(w >> 16) & 0xff], kSbox[w >> 24]);
 }
@@ -232,8 +228,7 @@ void TDCP_rijndael::ScheduleKey(const void* Key, uint32_t Size) {
 }
 
 void TDCP_rijndael::EncryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        ThrowNotInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint32_t s0 = bo::load_le32(in) ^ rk[0][0];
     uint32_t s1 = bo::load_le32(in + 4) ^ rk[0][1];
@@ -255,8 +250,7 @@ void TDCP_rijndael::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_rijndael::DecryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        ThrowNotInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     const uint32_t* kn = drk[numrounds];
     uint32_t s0 = bo::load_le32(in) ^ kn[0];

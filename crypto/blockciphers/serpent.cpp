@@ -542,10 +542,6 @@ inline void StoreBlock(uint8_t* out, uint32_t w0, uint32_t w1, uint32_t w2, uint
     bo::store_le64(out + 8, uint64_t(w3) << 32 | w2);
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void ThrowNotInitialized() {
-    throw EDCP_blockcipher("Cipher not initialized");
-}
-
 }  // namespace
 
 void TDCP_serpent::Burn() {
@@ -575,8 +571,7 @@ void TDCP_serpent::ScheduleKey(const void* Key, uint32_t Size) {
 }
 
 void TDCP_serpent::EncryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        ThrowNotInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint32_t x0 = bo::load_le32(in), x1 = bo::load_le32(in + 4);
     uint32_t x2 = bo::load_le32(in + 8), x3 = bo::load_le32(in + 12);
@@ -609,8 +604,7 @@ void TDCP_serpent::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_serpent::DecryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        ThrowNotInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint32_t x0 = bo::load_le32(in), x1 = bo::load_le32(in + 4);
     uint32_t x2 = bo::load_le32(in + 8), x3 = bo::load_le32(in + 12);

@@ -27,8 +27,7 @@ void TDCP_tea::ScheduleKey(const void* Key, uint32_t Size) {
 }
 
 void TDCP_tea::EncryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint32_t y = bo::load_be32(in);
     uint32_t z = bo::load_be32(in + 4);
@@ -45,8 +44,7 @@ void TDCP_tea::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_tea::DecryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint32_t y = bo::load_be32(in);
     uint32_t z = bo::load_be32(in + 4);

@@ -242,8 +242,7 @@ void TDCP_twofish::ScheduleKey(const void* Key, uint32_t Size) {
     } while (0)
 
 void TDCP_twofish::EncryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     const uint32_t* K = SubKeys;
     uint32_t r0 = bo::load_le32(in) ^ K[0];
@@ -263,8 +262,7 @@ void TDCP_twofish::EncryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_twofish::DecryptECB(const void* Indata, void* Outdata) {
-    if (!fInitialized) [[unlikely]]
-        RequireInitialized();
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     const uint32_t* K = SubKeys;
     uint32_t r2 = bo::load_le32(in) ^ K[4];

@@ -77,9 +77,8 @@ inline void XorBytes(uint8_t* dst, const uint8_t* src, const uint8_t* key, uint3
 }  // namespace
 
 template <uint32_t N>
-void TDCP_sizedblockcipher<N>::RequireInitialized() const {
-    if (!fInitialized)
-        throw EDCP_blockcipher("Cipher not initialized");
+void TDCP_sizedblockcipher<N>::ThrowNotInitialized() {
+    throw EDCP_blockcipher("Cipher not initialized");
 }
 
 template <uint32_t N>

@@ -89,7 +89,12 @@ public:
 protected:
     // CV as a big-endian counter, plus one, wrapping.
     void AdvanceCounter();
-    void RequireInitialized() const;
+    // Raises "Cipher not initialized" unless initialised; cheap enough for every block.
+    void RequireInitialized() const {
+        if (!fInitialized) [[unlikely]]
+            ThrowNotInitialized();
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] static void ThrowNotInitialized();
 
     alignas(16) uint8_t IV[N];
     alignas(16) uint8_t CV[N];
