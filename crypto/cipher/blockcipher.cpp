@@ -28,6 +28,22 @@ void TDCP_blockcipher::Decrypt(const void* Indata, void* Outdata, uint32_t Size)
     }
 }
 
+void TDCP_blockcipher::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    const auto* in = static_cast<const uint8_t*>(Indata);
+    auto* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t n = static_cast<uint32_t>(BlockSize() / 8);
+    for (uint32_t b = 0; b < Count; ++b, in += n, out += n)
+        EncryptECB(in, out);
+}
+
+void TDCP_blockcipher::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    const auto* in = static_cast<const uint8_t*>(Indata);
+    auto* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t n = static_cast<uint32_t>(BlockSize() / 8);
+    for (uint32_t b = 0; b < Count; ++b, in += n, out += n)
+        DecryptECB(in, out);
+}
+
 std::string TDCP_blockcipher::EncryptString(const std::string& Str) {
     std::string out(Str.size(), '\0');
     EncryptCFB8bit(Str.data(), out.data(), static_cast<uint32_t>(Str.size()));

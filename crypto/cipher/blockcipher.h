@@ -30,6 +30,12 @@ public:
     // One block; In and Out may be the same buffer.
     virtual void EncryptECB(const void* /*Indata*/, void* /*Outdata*/) {}
     virtual void DecryptECB(const void* /*Indata*/, void* /*Outdata*/) {}
+    // Count whole, independent blocks in one call (ECB over a buffer); In and Out may be the
+    // same buffer. The default loops over EncryptECB/DecryptECB; ciphers override it with
+    // interleaved or SIMD code. The modes call it wherever their blocks do not depend on
+    // each other.
+    virtual void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count);
+    virtual void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count);
     virtual void EncryptCBC(const void*, void*, uint32_t) {}
     virtual void DecryptCBC(const void*, void*, uint32_t) {}
     virtual void EncryptCFB8bit(const void*, void*, uint32_t) {}

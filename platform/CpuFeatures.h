@@ -1,0 +1,28 @@
+// What the processor offers beyond plain x86-64 (or nothing, on other architectures), checked
+// once per process. Accelerated code paths ask here before they are chosen; setting the
+// environment variable LOCKVANE_CPU=portable reports no feature at all, so every portable path
+// can be tested and measured on a machine that has the instructions.
+#pragma once
+
+struct TCpuFeatures {
+    bool Sse2 = false;
+    bool Ssse3 = false;
+    bool Sse41 = false;
+    bool AesNi = false;
+    bool Pclmul = false;
+    bool Avx = false;
+    bool Avx2 = false;
+    bool Avx512F = false;
+    bool Avx512VL = false;
+    bool Avx512BW = false;
+    bool Vaes = false;
+    bool ShaNi = false;
+    bool Bmi2 = false;
+};
+
+// The features of this processor, read on first use.
+const TCpuFeatures& CpuFeatures();
+
+// For tests: re-reads the processor and LOCKVANE_CPU, so a test can switch paths by setting the
+// variable. Components pick their path when they are initialised, so switch before Init.
+void ReloadCpuFeatures();
