@@ -29,22 +29,31 @@ void TThreadTaf::Run() {
     params.OutputFile = outputfile;
     params.Passphrase = passphrase;
     params.CodePage = codepage;
+    params.ReplaceExisting = replaceexisting;
+    // The job wipes the copy it is given; this object's own copy goes at once.
+    SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
+    passphrase.clear();
     try {
-        TJobOutcome outcome = RunFileJob(params, *Cipher, *Hash);
-        SecureZero(params.Passphrase.data(), params.Passphrase.size() * sizeof(char16_t));
-        SecureZero(passphrase.data(), passphrase.size() * sizeof(char16_t));
+        TJobOutcome outcome = RunFileJob(std::move(params), *Cipher, *Hash);
+        SecureZero(params.Passphrase.data(), params.Passphrase.capacity() * sizeof(char16_t));
         // Success (and cancel): the busy flag is cleared before the completion runs.
         gJobBusy = false;
         success = outcome == TJobOutcome::Completed;
         TThread::Synchronize([this, outcome] { Done(outcome == TJobOutcome::Cancelled); });
+    } catch (const std::exception& e) {
+        failure = e.what();
+        Failed(params);
     } catch (...) {
-        SecureZero(params.Passphrase.data(), params.Passphrase.size() * sizeof(char16_t));
-        SecureZero(passphrase.data(), passphrase.size() * sizeof(char16_t));
-        // Failure: the completion runs first and the busy flag is cleared after it.
-        success = false;
-        TThread::Synchronize([this] { Done(false); });
-        gJobBusy = false;
+        Failed(params);
     }
+}
+
+void TThreadTaf::Failed(TFileJobParams& params) {
+    SecureZero(params.Passphrase.data(), params.Passphrase.capacity() * sizeof(char16_t));
+    // Failure: the completion runs first and the busy flag is cleared after it.
+    success = false;
+    TThread::Synchronize([this] { Done(false); });
+    gJobBusy = false;
 }
 
 void TThreadTaf::Pourcentage(const void* /*Sender*/, int32_t Value) {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "app/FileJob.h"
+#include "job/FileJob.h"
 #include "crypto/cipher/cipher.h"
 #include "crypto/hashes/hash.h"
 #include "platform/Thread.h"
@@ -38,7 +38,9 @@ public:
     std::string inputfile;
     std::string outputfile;
     std::string codepage;  // empty: the system code page
+    bool replaceexisting = false;  // the user answered Yes to "Overwrite?"
     std::atomic<bool> success{false};
+    std::string failure;  // why a failed job failed (the job's message), set before the completion
     bool ModeEncrypt = true;
     TProgressEvent OnProgress;
     bool btnEncrypWasEnabled = false;
@@ -55,6 +57,7 @@ private:
     void DoEncrypt();
     void DoDecrypt();
     void Run();
+    void Failed(TFileJobParams& params);
     void Pourcentage(const void* Sender, int32_t Value);
     void Done(bool Cancelled);
     void RestoreControls();

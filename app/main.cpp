@@ -1,11 +1,16 @@
 // lockvane: the window program. The first argument decides what this run does: "/register" and
 // "/unregister" add or remove the file-manager verbs and end; anything else runs the window, with
 // a file and direction preselected when the first argument names an existing file.
+#include <csignal>
+
 #include "app/StartUp.h"
 #include "app/uMain.h"
 #include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail like any other write error (the job reports it and
+    // removes its temporary) instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Decided before the toolkit starts, since it takes its own options out of argv.
     const TCommandLine line = ReadCommandLine(argc, argv);
     const TStartUpBranch branch = ChooseStartUpBranch(line.A1);

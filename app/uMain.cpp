@@ -40,8 +40,19 @@ TfrmMain::~TfrmMain() {
         fJob->RequestCancel();
         WaitForJob();
     }
-    if (Application)
+    if (Application) {
         Application->OnMessage = nullptr;
+        Application->OnEndRequest = nullptr;
+    }
+}
+
+void TfrmMain::EndRequested() {
+    // The session is ending: no question to ask. A running job stops after its chunk, removes
+    // its temporary and leaves the target as it was; then the window closes.
+    if (fJob)
+        fJob->RequestCancel();
+    WaitForJob();
+    Close();
 }
 
 void TfrmMain::CreateControls() {
@@ -225,8 +236,10 @@ void TfrmMain::FormCreate(TComponent* /*Sender*/) {
 
     // 2. Files dropped on the window arrive at AppMessage.
     SetAcceptFiles(true);
-    if (Application)
+    if (Application) {
         Application->OnMessage = [this](TMessage& Msg, bool& Handled) { AppMessage(Msg, Handled); };
+        Application->OnEndRequest = [this] { EndRequested(); };
+    }
 
     // 3. Salt and IV bytes come from the system's secure random source: nothing to seed.
 
@@ -349,9 +362,14 @@ void TfrmMain::RunJob(bool ModeEncrypt) {
         MessageDlg("Output filename: Please choose a different name", mtConfirmation, mbOK);
         return;
     }
-    if (IsExistingFile(output) &&
-        MessageDlg("Output file already exists. Overwrite?", mtConfirmation, mbYesNoCancel) != mrYes)
-        return;
+    // Only a Yes here lets the job replace an existing output; a file that appears later is
+    // never replaced.
+    fReplaceOutput = false;
+    if (IsExistingFile(output)) {
+        if (MessageDlg("Output file already exists. Overwrite?", mtConfirmation, mbYesNoCancel) != mrYes)
+            return;
+        fReplaceOutput = true;
+    }
     auto* hash = dynamic_cast<TDCP_hash*>(cbxHash->ItemObject(cbxHash->ItemIndex()));
     auto* cipher = dynamic_cast<TDCP_cipher*>(cbxCipher->ItemObject(cbxCipher->ItemIndex()));
     if (!cipher || !hash)
@@ -384,6 +402,8 @@ bool TfrmMain::StartJob(bool ModeEncrypt, const std::string& InputFile, const st
     job->passphrase = Passphrase;
     job->inputfile = InputFile;
     job->outputfile = OutputFile;
+    job->replaceexisting = fReplaceOutput;
+    fReplaceOutput = false;
     job->Hash = Hash;
     job->Cipher = Cipher;
     job->OnProgress = [this](const void* Sender, int32_t Value) { Pourcentage(Sender, Value); };

@@ -82,6 +82,8 @@ public:
 
     // A job was started and its completion has not run yet.
     bool JobInFlight() const { return fJob != nullptr; }
+    // SIGTERM or SIGHUP: cancel the job, wait for it, close.
+    void EndRequested();
 
 private:
     void CreateControls();
@@ -91,6 +93,7 @@ private:
     void WaitForJob();
 
     TThreadTaf* fJob = nullptr;
+    bool fReplaceOutput = false;  // the answer to "Overwrite?" for the job about to start
     bool fClosing = false;
 };
 

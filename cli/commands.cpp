@@ -6,13 +6,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/FileJob.h"
+#include "job/FileJob.h"
 #include "cli/options.h"
 #include "cli/passphrase.h"
+#include "cli/signals.h"
+#include "job/OutputFile.h"
+#include "platform/Hex.h"
 #include "crypto/registry.h"
 #include "platform/CodePage.h"
 #include "platform/SecureWipe.h"
@@ -35,31 +39,12 @@ const TDCP_hashclass& HashByName(const std::string& name) {
     throw UsageError("unknown hash '" + name + "' (see 'lockvane-cli list')");
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa{}, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The cipher a running job uses, so that Ctrl-C can ask it to stop after the current chunk.
-std::atomic<TDCP_cipher*> gRunningCipher{nullptr};
-
-void OnInterrupt(int) {
-    if (TDCP_cipher* c = gRunningCipher.load())
-        c->SetCancelByCallingThread(true);
-}
-
 void WipeString(std::string& s) {
     SecureZero(s.data(), s.size());
     s.clear();
 }
 
-std::string ObtainPassphrase(const ParsedArgs& a, bool encrypt) {
+std::string ObtainPassphraseBytes(const ParsedArgs& a, bool encrypt) {
     auto file = a.Value("--passphrase-file");
     auto fd = a.Value("--passphrase-fd");
     if (file && fd)
@@ -85,6 +70,28 @@ std::string ObtainPassphrase(const ParsedArgs& a, bool encrypt) {
     }
     return first;
 }
+
+// The passphrase as text. Its bytes are read in the locale's encoding; bytes that are not valid
+// there are refused rather than replaced, since a replacement would make different passphrases
+// give the same key.
+std::u16string ObtainPassphrase(const ParsedArgs& a, bool encrypt) {
+    std::string typed = ObtainPassphraseBytes(a, encrypt);
+    std::optional<std::u16string> text = AnsiToWideExact(typed, LocaleCodePage());
+    WipeString(typed);
+    if (!text)
+        throw std::runtime_error("the passphrase is not valid " + LocaleCodePage() +
+                                 " text (the locale's encoding); give it in that encoding (--codepage CP then "
+                                 "chooses the code page it is hashed in)");
+    std::u16string result = std::move(*text);
+    SecureZero(text->data(), text->capacity() * sizeof(char16_t));
+    return result;
+}
+
+// Wipes a byte buffer however the command ends.
+struct TWipeBytes {
+    std::vector<uint8_t>& bytes;
+    ~TWipeBytes() { SecureZero(bytes.data(), bytes.size()); }
+};
 
 std::string Lower(std::string s) {
     for (auto& c : s)
@@ -121,7 +128,7 @@ void PrintUsage(bool toStderr) {
         "  encrypt [-c CIPHER] [-H HASH] [-p FILE | --passphrase-fd N] [-f] [--codepage CP] INPUT OUTPUT\n"
         "  decrypt [-c CIPHER] [-H HASH] [-p FILE | --passphrase-fd N] [-f] [--codepage CP] INPUT OUTPUT\n"
         "  hash -H HASH [FILE...]       print \"HEXDIGEST  NAME\" per file; no FILE or \"-\" reads stdin\n"
-        "  cipher -c CIPHER -k KEYHEX [--key-bits N] [--iv IVHEX] [-m cbc|cfb8|cfb|ofb|ctr] [-d] [INPUT [OUTPUT]]\n"
+        "  cipher -c CIPHER -k KEYHEX [--key-bits N] [--iv IVHEX] [-m cbc|cfb8|cfb|ofb|ctr] [-d] [-f] [INPUT [OUTPUT]]\n"
         "                               run one cipher component over INPUT (default stdin) into OUTPUT\n"
         "                               (default stdout); no --iv uses the encrypted zero block\n"
         "  list                         ciphers and hashes with their ids and sizes\n"
@@ -137,7 +144,7 @@ void PrintUsage(bool toStderr) {
         "      --codepage CP            code page the passphrase is hashed in (as LOCKVANE_CODEPAGE)\n"
         "  -h, --help                   show this help;  --version  show the version\n"
         "\n"
-        "Exit status: 0 success, 1 failure, 2 usage error, 130 interrupted.\n",
+        "Exit status: 0 success, 1 failure, 2 usage error, 128+N stopped by signal N (130 for Ctrl-C).\n",
         f);
 }
 
@@ -168,21 +175,22 @@ int CmdEncryptDecrypt(bool encrypt, const std::vector<std::string>& args) {
         }
     }
 
-    if (SameFile(input, output))
-        throw std::runtime_error("input and output are the same file: '" + output + "'");
-    if (!Exists(input))
-        throw std::runtime_error("cannot read input file '" + input + "': " + std::strerror(ENOENT));
-    if (Exists(output) && !a.Flag("--force"))
-        throw std::runtime_error("output file '" + output + "' already exists (use -f to replace it)");
-
-    std::string typed = ObtainPassphrase(a, encrypt);
     TFileJobParams params;
     params.ModeEncrypt = encrypt;
     params.InputFile = input;
     params.OutputFile = output;
-    params.Passphrase = AnsiToWide(typed, LocaleCodePage());
     params.CodePage = codepage;
-    WipeString(typed);
+    params.ReplaceExisting = a.Flag("--force");
+    // The same checks the job makes, before the passphrase is asked for; the job repeats them,
+    // and its final rename refuses a file that appears in the meantime.
+    try {
+        CheckFileJob(params);
+    } catch (const EFileJob& e) {
+        if (e.Cause() == TJobFailure::OutputExists)
+            throw std::runtime_error(std::string(e.what()) + " (use -f to replace it)");
+        throw;
+    }
+    params.Passphrase = ObtainPassphrase(a, encrypt);
 
     std::unique_ptr<TDCP_cipher> cipher(cipherClass.Create());
     std::unique_ptr<TDCP_hash> hash(hashClass.Create());
@@ -194,34 +202,22 @@ int CmdEncryptDecrypt(bool encrypt, const std::vector<std::string>& args) {
             std::fflush(stderr);
         });
     }
+    struct TEndProgressLine {
+        bool on;
+        ~TEndProgressLine() {
+            if (on)
+                std::fputc('\n', stderr);
+        }
+    } endLine{showProgress};
 
-    gRunningCipher = cipher.get();
-    struct sigaction sa{}, oldInt{}, oldTerm{};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &oldInt);
-    sigaction(SIGTERM, &sa, &oldTerm);
-    TJobOutcome outcome;
-    try {
-        outcome = RunFileJob(params, *cipher, *hash);
-    } catch (...) {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGTERM, &oldTerm, nullptr);
-        gRunningCipher = nullptr;
-        SecureZero(params.Passphrase.data(), params.Passphrase.size() * sizeof(char16_t));
-        if (showProgress)
-            std::fputc('\n', stderr);
-        throw;
-    }
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
-    gRunningCipher = nullptr;
-    SecureZero(params.Passphrase.data(), params.Passphrase.size() * sizeof(char16_t));
-    if (showProgress)
-        std::fputc('\n', stderr);
+    TStopOnSignals stop(*cipher);
+    const TJobOutcome outcome = RunFileJob(std::move(params), *cipher, *hash);
+    SecureZero(params.Passphrase.data(), params.Passphrase.capacity() * sizeof(char16_t));
     if (outcome == TJobOutcome::Cancelled) {
-        std::fprintf(stderr, "lockvane-cli: interrupted; the incomplete output '%s' was removed\n", output.c_str());
-        return 130;
+        const int sig = TStopOnSignals::Received();
+        std::fprintf(stderr, "\nlockvane-cli: stopped by %s; '%s' was left as it was\n",
+                     sig ? strsignal(sig) : "a signal", output.c_str());
+        return 128 + (sig ? sig : SIGINT);
     }
     return 0;
 }
@@ -278,6 +274,7 @@ int CmdCipher(const std::vector<std::string>& args) {
                                           {"", "--iv", true},
                                           {"-m", "--mode", true},
                                           {"-d", "--decrypt", false},
+                                          {"-f", "--force", false},
                                           {"-h", "--help", false}});
     if (a.Flag("--help")) {
         PrintUsage(false);
@@ -292,19 +289,13 @@ int CmdCipher(const std::vector<std::string>& args) {
     const TDCP_cipherclass& cipherClass = CipherByName(*cipherName);
 
     auto fromHex = [](const std::string& hex, const char* what) {
-        if (hex.size() % 2 != 0)
+        std::optional<std::vector<uint8_t>> bytes = ParseHex(hex);
+        if (!bytes)
             throw UsageError(std::string(what) + " must be an even number of hex digits");
-        std::vector<uint8_t> out(hex.size() / 2);
-        for (size_t i = 0; i < out.size(); ++i) {
-            unsigned v;
-            if (std::sscanf(hex.substr(2 * i, 2).c_str(), "%2x", &v) != 1 || !std::isxdigit(static_cast<unsigned char>(hex[2 * i])) ||
-                !std::isxdigit(static_cast<unsigned char>(hex[2 * i + 1])))
-                throw UsageError(std::string(what) + " is not hexadecimal");
-            out[i] = static_cast<uint8_t>(v);
-        }
-        return out;
+        return std::move(*bytes);
     };
     std::vector<uint8_t> key = fromHex(*keyHex, "the key");
+    TWipeBytes wipeKey{key};
     uint32_t keyBits = static_cast<uint32_t>(key.size() * 8);
     if (auto kb = a.Value("--key-bits")) {
         char* end = nullptr;
@@ -346,27 +337,48 @@ int CmdCipher(const std::vector<std::string>& args) {
 
     const std::string inName = a.Positionals().size() > 0 ? a.Positionals()[0] : "-";
     const std::string outName = a.Positionals().size() > 1 ? a.Positionals()[1] : "-";
-    if (inName != "-" && outName != "-" && SameFile(inName, outName))
-        throw std::runtime_error("input and output are the same file: '" + outName + "'");
+
+    // Everything is checked before anything is created; the output follows the job's policy
+    // (a temporary renamed into place on success, never a clobbered file on failure).
+    std::unique_ptr<TStream> in;
+    struct stat inStat{};
+    if (inName == "-") {
+        in = SlurpStdin();
+        ::fstat(STDIN_FILENO, &inStat);
+    } else {
+        auto file = std::make_unique<TFileStream>(inName, fmOpenRead);
+        ::fstat(file->Handle(), &inStat);
+        in = std::move(file);
+    }
+    std::unique_ptr<TJobOutput> output;
+    if (outName != "-") {
+        try {
+            output = std::make_unique<TJobOutput>(outName, inStat, a.Flag("--force"));
+        } catch (const EFileJob& e) {
+            if (e.Cause() == TJobFailure::OutputExists)
+                throw std::runtime_error(std::string(e.what()) + " (use -f to replace it)");
+            throw;
+        }
+    }
 
     cipher->Init(key.data(), keyBits, iv.empty() ? nullptr : iv.data());
     SecureZero(key.data(), key.size());
     if (block)
         block->SetCipherMode(mode);
+    struct TBurn {
+        TDCP_cipher& c;
+        ~TBurn() { c.Burn(); }
+    } burn{*cipher};
 
-    std::unique_ptr<TStream> in;
-    if (inName == "-")
-        in = SlurpStdin();
-    else
-        in = std::make_unique<TFileStream>(inName, fmOpenRead);
-    std::unique_ptr<TStream> out =
-        outName == "-" ? std::unique_ptr<TStream>(StdoutStream()) : std::make_unique<TFileStream>(outName, fmCreate);
+    std::unique_ptr<TStream> stdoutStream;
+    TStream& out = output ? static_cast<TStream&>(output->Open()) : *(stdoutStream = StdoutStream());
     const int64_t size = in->Size() - in->Position();
     if (a.Flag("--decrypt"))
-        cipher->DecryptStream(*in, *out, size);
+        cipher->DecryptStream(*in, out, size);
     else
-        cipher->EncryptStream(*in, *out, size);
-    cipher->Burn();
+        cipher->EncryptStream(*in, out, size);
+    if (output)
+        output->Commit();
     return 0;
 }
 

@@ -1,4 +1,5 @@
 // lockvane-cli: the command-line front end over the same file job as the window.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,6 +9,9 @@
 #include "cli/options.h"
 
 int main(int argc, char** argv) {
+    // A file-size limit (ulimit -f) makes a write fail like any other write error, instead of
+    // killing the program before it can remove its temporary.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintUsage(true);

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "platform/Exception.h"
+#include "platform/SecureWipe.h"
 
 namespace {
 
@@ -75,12 +76,14 @@ public:
         char* src = const_cast<char*>(in);
         char* dst = buf;
         size_t left = sizeof(buf);
-        if (iconv(fCd, &src, &inLen, &dst, &left) == static_cast<size_t>(-1))
-            return false;
-        // Flush any shift state of stateful encodings.
-        iconv(fCd, nullptr, nullptr, &dst, &left);
-        out.append(buf, static_cast<size_t>(dst - buf));
-        return true;
+        const bool ok = iconv(fCd, &src, &inLen, &dst, &left) != static_cast<size_t>(-1);
+        if (ok) {
+            // Flush any shift state of stateful encodings.
+            iconv(fCd, nullptr, nullptr, &dst, &left);
+            out.append(buf, static_cast<size_t>(dst - buf));
+        }
+        SecureZero(buf, sizeof(buf));  // the text converted may be a passphrase
+        return ok;
     }
 
 private:
@@ -111,9 +114,13 @@ std::string LocaleCodePage() {
     return cs;
 }
 
-std::u16string Utf8ToUtf16(const std::string& s) {
+namespace {
+
+std::u16string DecodeUtf8(const std::string& s, bool& replaced) {
     std::u16string out;
-    out.reserve(s.size());
+    // One unit per byte at most, and never the short in-object form: a moved text then leaves
+    // no copy behind (the text may be a passphrase).
+    out.reserve(s.size() + 16);
     size_t i = 0;
     while (i < s.size()) {
         unsigned char b = static_cast<unsigned char>(s[i]);
@@ -133,11 +140,13 @@ std::u16string Utf8ToUtf16(const std::string& s) {
             extra = 3;
         } else {
             out += u'\uFFFD';
+            replaced = true;
             ++i;
             continue;
         }
         if (i + static_cast<size_t>(extra) >= s.size()) {
             out += u'\uFFFD';
+            replaced = true;
             ++i;
             continue;
         }
@@ -153,6 +162,7 @@ std::u16string Utf8ToUtf16(const std::string& s) {
         static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
         if (!ok || c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             out += u'\uFFFD';
+            replaced = true;
             ++i;
             continue;
         }
@@ -160,6 +170,48 @@ std::u16string Utf8ToUtf16(const std::string& s) {
         i += static_cast<size_t>(extra) + 1;
     }
     return out;
+}
+
+std::u16string Decode(const std::string& Text, const std::string& CodePage, bool& replaced) {
+    std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
+    if (IsUtf8Name(cp))
+        return DecodeUtf8(Text, replaced);
+    Iconv conv("UTF-16LE", cp);
+    std::u16string out;
+    out.reserve(Text.size() + 16);  // as DecodeUtf8: one allocation, never the short form
+    // Single-byte and most double-byte code pages: convert greedily, one to four bytes at a time.
+    size_t i = 0;
+    std::string units;
+    units.reserve(16);
+    while (i < Text.size()) {
+        size_t used = 0;
+        for (size_t len = 1; len <= 4 && i + len <= Text.size(); ++len) {
+            units.clear();
+            if (conv.Convert(Text.data() + i, len, units)) {
+                used = len;
+                break;
+            }
+        }
+        if (used == 0) {
+            out += u'\uFFFD';
+            replaced = true;
+            ++i;
+            continue;
+        }
+        for (size_t k = 0; k + 1 < units.size(); k += 2)
+            out += static_cast<char16_t>(static_cast<unsigned char>(units[k]) |
+                                         (static_cast<unsigned char>(units[k + 1]) << 8));
+        i += used;
+    }
+    SecureZero(units.data(), units.capacity());
+    return out;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(const std::string& s) {
+    bool replaced = false;
+    return DecodeUtf8(s, replaced);
 }
 
 std::string Utf16ToUtf8(const std::u16string& s) {
@@ -172,6 +224,8 @@ std::string Utf16ToUtf8(const std::u16string& s) {
 std::string WideToAnsi(const std::u16string& Text, const std::string& CodePage) {
     std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
     std::string out;
+    // Room for the longest form up front, so no reallocation leaves a copy of the text behind.
+    out.reserve(Text.size() * 4 + 16);
     if (IsUtf8Name(cp)) {
         // An unpaired surrogate has no UTF-8 form; it is replaced like any other character
         // the target cannot hold.
@@ -198,32 +252,15 @@ std::string WideToAnsi(const std::u16string& Text, const std::string& CodePage) 
 }
 
 std::u16string AnsiToWide(const std::string& Text, const std::string& CodePage) {
-    std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
-    if (IsUtf8Name(cp))
-        return Utf8ToUtf16(Text);
-    Iconv conv("UTF-16LE", cp);
-    std::u16string out;
-    // Single-byte and most double-byte code pages: convert greedily, one or two bytes at a time.
-    size_t i = 0;
-    while (i < Text.size()) {
-        std::string units;
-        size_t used = 0;
-        for (size_t len = 1; len <= 4 && i + len <= Text.size(); ++len) {
-            units.clear();
-            if (conv.Convert(Text.data() + i, len, units)) {
-                used = len;
-                break;
-            }
-        }
-        if (used == 0) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        for (size_t k = 0; k + 1 < units.size(); k += 2)
-            out += static_cast<char16_t>(static_cast<unsigned char>(units[k]) |
-                                         (static_cast<unsigned char>(units[k + 1]) << 8));
-        i += used;
-    }
-    return out;
+    bool replaced = false;
+    return Decode(Text, CodePage, replaced);
+}
+
+std::optional<std::u16string> AnsiToWideExact(const std::string& Text, const std::string& CodePage) {
+    bool replaced = false;
+    std::u16string out = Decode(Text, CodePage, replaced);
+    if (!replaced)
+        return out;
+    SecureZero(out.data(), out.size() * sizeof(char16_t));
+    return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // counts as UTF-8); the LOCKVANE_CODEPAGE setting (an iconv name such as CP1252) overrides it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The locale's character set (the C/POSIX locale counts as UTF-8), whatever LOCKVANE_CODEPAGE says:
@@ -19,6 +20,10 @@ std::string WideToAnsi(const std::u16string& Text, const std::string& CodePage =
 // Converts 8-bit text in CodePage (empty: SystemCodePage()) to UTF-16; undecodable bytes
 // become U+FFFD.
 std::u16string AnsiToWide(const std::string& Text, const std::string& CodePage = {});
+
+// As AnsiToWide, but nothing when any byte sequence is not valid text in CodePage (instead of
+// replacing it): for secrets, where two different inputs must never give the same text.
+std::optional<std::u16string> AnsiToWideExact(const std::string& Text, const std::string& CodePage = {});
 
 // UTF-8 <-> UTF-16 without reference to any locale.
 std::u16string Utf8ToUtf16(const std::string& Text);

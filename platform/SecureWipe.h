@@ -22,3 +22,10 @@ template <typename T>
 inline void SecureZeroObject(T& object) {
     SecureZero(&object, sizeof(object));
 }
+
+// Overwrites the stack below the caller's frame, where functions that have returned (a key
+// schedule, a hash's compression) left copies of what they worked on, and clears the vector
+// registers, which still hold pieces of it: a thread created afterwards starts with a copy of
+// them, and the first call it makes through the dynamic linker spills them onto its stack. Call
+// it on the thread that did the work, after the work.
+void ScrubStack();

@@ -1,5 +1,7 @@
 #include "platform/Thread.h"
 
+#include <cstdio>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -9,10 +11,7 @@ std::shared_ptr<TThread::Dispatcher> gDispatcher;
 
 }  // namespace
 
-TThread::TThread(bool CreateSuspended) {
-    if (!CreateSuspended)
-        Start();
-}
+TThread::TThread(bool /*CreateSuspended*/) {}
 
 TThread::~TThread() {
     // A thread that frees itself is already detached; a waited-for one is joined here.
@@ -39,11 +38,13 @@ void TThread::Start() {
 }
 
 void TThread::Run() {
+    // An escaping exception must not take the process down, nor pass unnoticed.
     try {
         Execute();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lockvane: a worker thread stopped with an error: %s\n", e.what());
     } catch (...) {
-        // An escaping exception must not take the process down; the body is responsible for
-        // reporting its own failures.
+        std::fprintf(stderr, "lockvane: a worker thread stopped with an unknown error\n");
     }
     fFinished = true;
     if (FreeOnTerminate)

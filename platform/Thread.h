@@ -9,7 +9,9 @@
 
 class TThread {
 public:
-    // The thread does not run until Start is called.
+    // The thread does not run until Start is called, whatever CreateSuspended says: a thread
+    // started from this constructor could call Execute before the derived object exists. A
+    // creator that asked for a running thread calls Start once it is built.
     explicit TThread(bool CreateSuspended = true);
     virtual ~TThread();
 

@@ -4,8 +4,8 @@
 
 #include "platform/SecureWipe.h"
 
-TWriteBehindStream::TWriteBehindStream(std::unique_ptr<TFileStream> Target, uint32_t Capacity)
-    : fTarget(std::move(Target)), fBuffer(new uint8_t[Capacity]), fCapacity(Capacity) {
+TWriteBehindStream::TWriteBehindStream(TStream& Target, uint32_t Capacity)
+    : fTarget(&Target), fBuffer(new uint8_t[Capacity]), fCapacity(Capacity) {
     fThread = std::thread([this] { Worker(); });
 }
 

@@ -15,7 +15,8 @@
 
 class TWriteBehindStream : public TStream {
 public:
-    TWriteBehindStream(std::unique_ptr<TFileStream> Target, uint32_t Capacity);
+    // Target must outlive this stream; it is written only by the background thread.
+    TWriteBehindStream(TStream& Target, uint32_t Capacity);
     // Waits for the pending chunk; a failure at this point is lost, so callers Flush first.
     ~TWriteBehindStream() override;
 
@@ -31,7 +32,7 @@ public:
 private:
     void Worker();
 
-    std::unique_ptr<TFileStream> fTarget;
+    TStream* fTarget;
     std::unique_ptr<uint8_t[]> fBuffer;
     uint32_t fCapacity;
     uint32_t fPending = 0;

@@ -7,11 +7,14 @@
 #include <QFont>
 #include <QMimeData>
 #include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
+#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 #include <condition_variable>
 #include <cstdlib>
@@ -85,10 +88,26 @@ private:
 
 }  // namespace
 
+// A request to end the program (SIGTERM at logout or shutdown, SIGHUP when the session goes)
+// arrives on a signal handler, which may do almost nothing: it writes the signal number to a
+// pipe that the window thread watches.
+int gSignalPipe[2] = {-1, -1};
+
+void OnEndSignal(int sig) {
+    const int saved = errno;
+    const unsigned char n = static_cast<unsigned char>(sig);
+    if (gSignalPipe[1] >= 0 && ::write(gSignalPipe[1], &n, 1) < 0) {
+        // Nothing can be done about a full pipe: one request is enough.
+    }
+    errno = saved;
+}
+
 class TApplicationData : public QObject {
 public:
     QApplication* App = nullptr;
     int PaintFd = -1;
+    QSocketNotifier* SignalNotifier = nullptr;
+    struct sigaction OldTerm{}, OldHup{};
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
@@ -196,9 +215,34 @@ TApplication::TApplication(int& argc, char** argv) : fData(new TApplicationData)
         HandoverDone().wait(lock, [&] { return handover->Done; });
     });
     Application = this;
+
+    if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+    if (gSignalPipe[0] >= 0) {
+        fData->SignalNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, fData);
+        QObject::connect(fData->SignalNotifier, &QSocketNotifier::activated, fData, [this] {
+            unsigned char n = 0;
+            while (::read(gSignalPipe[0], &n, 1) == 1) {
+            }
+            if (OnEndRequest)
+                OnEndRequest();
+            else
+                QCoreApplication::quit();
+        });
+        struct sigaction sa{};
+        sa.sa_handler = OnEndSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, &fData->OldTerm);
+        sigaction(SIGHUP, &sa, &fData->OldHup);
+    }
 }
 
 TApplication::~TApplication() {
+    if (fData->SignalNotifier) {
+        sigaction(SIGTERM, &fData->OldTerm, nullptr);
+        sigaction(SIGHUP, &fData->OldHup, nullptr);
+    }
     Application = nullptr;
     TThread::SetSynchronizeDispatcher(nullptr);
     fData->App->removeEventFilter(fData);

@@ -58,6 +58,11 @@ public:
     // The hook: sees every file drop on a form that accepts files.
     TMessageEvent OnMessage;
 
+    // Runs on the window thread when the program is asked to end by SIGTERM (logout, shutdown)
+    // or SIGHUP; it should stop any work cleanly and close the main form. Without it the
+    // message loop simply ends.
+    std::function<void()> OnEndRequest;
+
 private:
     TApplicationData* fData;
 };

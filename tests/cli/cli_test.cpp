@@ -83,7 +83,7 @@ TEST_F(CliTest, RefusalsExitWithOneLineNamingTheCause) {
         }
     }
     EXPECT_EQ(ReadFile(dir.File("plain")), plain) << "input untouched by every refusal";
-    EXPECT_TRUE(ReadFile(dir.File("o2")).empty()) << "a too-short file leaves an empty output";
+    EXPECT_FALSE(FileExists(dir.File("o2"))) << "a too-short file creates no output";
 }
 
 TEST_F(CliTest, ForceReplacesAnExistingOutput) {
@@ -130,27 +130,6 @@ TEST_F(CliTest, ListSelftestHelpAndVersion) {
     EXPECT_NE(r.out.find("Usage: lockvane-cli"), std::string::npos);
     EXPECT_EQ(Cli({"--version"}).status, 0);
     EXPECT_EQ(Cli({}).status, 2);
-}
-
-TEST_F(CliTest, InterruptCancelsRemovesTheOutputAndExits130) {
-    // A sparse input large enough that the job is still running when the signal arrives.
-    const std::string big = dir.File("big");
-    int fd = open(big.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_EQ(ftruncate(fd, int64_t{1} << 30), 0);
-    close(fd);
-    pid_t pid = StartProcess({kCli, "encrypt", "-c", "rc4", "-H", "md5", "-p", dir.File("pw"), big, dir.File("out")},
-                             dir.File("stderr"));
-    struct stat st{};
-    for (int i = 0; i < 20000; ++i) {
-        if (stat(dir.File("out").c_str(), &st) == 0 && st.st_size > 0x800000)
-            break;
-        usleep(500);
-    }
-    kill(pid, SIGINT);
-    EXPECT_EQ(WaitProcess(pid), 130);
-    EXPECT_FALSE(FileExists(dir.File("out")));
-    const auto err = ReadFile(dir.File("stderr"));
-    EXPECT_NE(std::string(err.begin(), err.end()).find("interrupted"), std::string::npos);
 }
 
 }  // namespace

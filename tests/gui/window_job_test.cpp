@@ -7,12 +7,14 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
-#include "app/FileJob.h"
+#include "job/FileJob.h"
 #include "tests/gui/window_fixture.h"
 
 namespace {
@@ -201,6 +203,33 @@ TEST_F(WindowJobTest, AFailedJobReportsTheGenericError) {
     EXPECT_EQ(ReadFile(dir.File("in")), std::vector<uint8_t>(10, 'i'));
 }
 
+// "Overwrite?" answered Yes allows the job to replace the target, but only a job that succeeds
+// does: here every write beyond 1 MiB fails (a file-size limit), and the old content stays.
+TEST_F(WindowJobTest, OverwriteYesThenAFailingJobKeepsTheOldTarget) {
+    WriteFile(dir.File("in"), RandomBytes(3 << 20, 9));
+    const std::vector<uint8_t> old(3, 'o');
+    WriteFile(dir.File("out"), old);
+    struct rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Prepare(dir.File("in"), dir.File("out"));
+    UiTestSeam::QueueMessageAnswer(mrYes);
+    ClickButton(form->btnEncrypt);
+    WaitForJob();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    const auto messages = UiTestSeam::TakeMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].Text, "Output file already exists. Overwrite?");
+    EXPECT_EQ(messages[1].Text.rfind("An error occurred while processing the file", 0), 0u) << messages[1].Text;
+    EXPECT_EQ(ReadFile(dir.File("out")), old);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".lockvane-partial."), std::string::npos) << entry.path();
+}
+
 TEST_F(WindowJobTest, ProgressOutsideZeroToHundredIsIgnored) {
     ProgressRecorder progress;
     std::thread worker([&] {
@@ -250,6 +279,23 @@ TEST_F(CloseDuringJobTest, ConfirmedCloseCancelsRemovesTheOutputAndShowsNoSucces
     EXPECT_FALSE(std::filesystem::exists(dir.File("sealed.bin"))) << "the incomplete output is removed";
     EXPECT_EQ(ReadFile(dir.File("plain.bin")), plain);
     EXPECT_EQ(recorder->Take(), std::vector<int>{33}) << "the engine stops after the chunk in progress";
+    form.reset();
+    Pump(20);
+}
+
+// Logout or shutdown sends SIGTERM: the job stops after its chunk without a question, its
+// temporary goes, and the window closes.
+TEST_F(CloseDuringJobTest, TerminationSignalCancelsTheJobAndClosesTheWindow) {
+    StartLongJob();
+    raise(SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return !form->Visible(); }));
+    EXPECT_FALSE(gJobBusy);
+    EXPECT_FALSE(form->JobInFlight());
+    EXPECT_TRUE(UiTestSeam::TakeMessages().empty()) << "nothing is asked or reported";
+    EXPECT_FALSE(std::filesystem::exists(dir.File("sealed.bin")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".lockvane-partial."), std::string::npos) << entry.path();
+    EXPECT_EQ(ReadFile(dir.File("plain.bin")), plain);
     form.reset();
     Pump(20);
 }

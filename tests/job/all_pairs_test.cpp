@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/FileJob.h"
+#include "job/FileJob.h"
 #include "crypto/registry.h"
 #include "platform/Random.h"
 #include "tests/support/temp_dir.h"
@@ -27,6 +27,7 @@ TEST(AllPairs, EveryCipherWithEveryHashRoundTripsWithTheRightHeaderAndKey) {
             p.OutputFile = dir.File("e");
             p.Passphrase = u"pair test";
             p.CodePage = "UTF-8";
+            p.ReplaceExisting = true;
             ASSERT_EQ(RunFileJob(p, *cipher, *hash), TJobOutcome::Completed);
             const auto enc = ReadFile(dir.File("e"));
             const size_t header = 8 + static_cast<size_t>(cc.GetBlockSize() / 8);

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/FileJob.h"
+#include "job/FileJob.h"
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
@@ -67,6 +67,7 @@ TFileJobParams Params(bool encrypt, const std::string& in, const std::string& ou
     p.OutputFile = out;
     p.Passphrase = pass;
     p.CodePage = "UTF-8";
+    p.ReplaceExisting = true;  // these tests reuse their output names
     return p;
 }
 
@@ -184,7 +185,7 @@ TJobFailure FailureOf(const TFileJobParams& p, TDCP_cipher& c, TDCP_hash& h, std
     return TJobFailure::Other;
 }
 
-TEST(FileJob, ShortEncryptedFileFailsAndLeavesAnEmptyOutput) {
+TEST(FileJob, ShortEncryptedFileFailsBeforeAnyOutputIsCreated) {
     TempDir dir;
     WriteFile(dir.File("short"), RandomBytes(20, 1));  // 8 + 16 needed for a 128-bit block cipher
     toy::Toy128 cipher;
@@ -193,8 +194,7 @@ TEST(FileJob, ShortEncryptedFileFailsAndLeavesAnEmptyOutput) {
     EXPECT_EQ(FailureOf(Params(false, dir.File("short"), dir.File("out"), u"x"), cipher, md5, &msg),
               TJobFailure::InputTooShort);
     EXPECT_NE(msg.find("shorter than its header"), std::string::npos) << msg;
-    ASSERT_TRUE(FileExists(dir.File("out")));
-    EXPECT_TRUE(ReadFile(dir.File("out")).empty());
+    EXPECT_FALSE(FileExists(dir.File("out")));
     // A header-only file decrypts to an empty output.
     WriteFile(dir.File("hdr"), RandomBytes(24, 2));
     EXPECT_EQ(RunFileJob(Params(false, dir.File("hdr"), dir.File("out2"), u"x"), cipher, md5), TJobOutcome::Completed);
@@ -210,7 +210,7 @@ TEST(FileJob, UnreadableInputAndUnwritableOutputAreNamed) {
               TJobFailure::InputUnreadable);
     EXPECT_NE(msg.find("No such file"), std::string::npos) << msg;
     EXPECT_FALSE(FileExists(dir.File("out"))) << "nothing is created when the input cannot be read";
-    EXPECT_EQ(FailureOf(Params(true, dir.Path(), dir.File("out"), u"x"), rc4, md5), TJobFailure::InputUnreadable);
+    EXPECT_EQ(FailureOf(Params(true, dir.Path(), dir.File("out"), u"x"), rc4, md5), TJobFailure::InputNotSupported);
     WriteFile(dir.File("p"), RandomBytes(10, 1));
     EXPECT_EQ(FailureOf(Params(true, dir.File("p"), dir.File("no/such/dir/out"), u"x"), rc4, md5, &msg),
               TJobFailure::OutputUnwritable);

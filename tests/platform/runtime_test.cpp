@@ -184,7 +184,8 @@ namespace {
 TEST(WriteBehindStream, StoresEveryChunkInOrderAndRaisesAFailedWriteLater) {
     TempDir dir;
     {
-        TWriteBehindStream out(std::make_unique<TFileStream>(dir.File("f"), fmCreate), 8);
+        TFileStream file(dir.File("f"), fmCreate);
+        TWriteBehindStream out(file, 8);
         const std::vector<uint8_t> data = RandomBytes(100, 3);
         out.WriteBuffer(data.data(), 5);
         out.WriteBuffer(data.data() + 5, 8);
@@ -193,7 +194,8 @@ TEST(WriteBehindStream, StoresEveryChunkInOrderAndRaisesAFailedWriteLater) {
         out.Flush();
         EXPECT_EQ(ReadFile(dir.File("f")), data);
     }
-    TWriteBehindStream full(std::make_unique<TFileStream>("/dev/full", fmOpenWrite), 8);
+    TFileStream devFull("/dev/full", fmOpenWrite);
+    TWriteBehindStream full(devFull, 8);
     const uint8_t b[4] = {1, 2, 3, 4};
     full.WriteBuffer(b, 4);  // accepted; the background write fails
     EXPECT_THROW(full.Flush(), EWriteError);

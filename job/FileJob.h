@@ -1,0 +1,47 @@
+// The file job without any window: encrypts a file into Lockvane's encrypted-file layout or
+// decrypts one back, and decides what happens to the output (see job/OutputFile.h).
+//
+// Layout: 8 random salt bytes, then for block ciphers one random IV block, then the
+// ciphertext, exactly as long as the plaintext. The key is the first min(MaxKeySize, HashSize)
+// bits of Hash(salt || passphrase bytes); block ciphers run in CBC mode with a stream-style tail.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "crypto/cipher/cipher.h"
+#include "crypto/hashes/hash.h"
+#include "job/JobError.h"
+
+enum class TJobOutcome { Completed, Cancelled };
+
+struct TFileJobParams {
+    bool ModeEncrypt = true;
+    std::string InputFile;   // file names as the operating system takes them (UTF-8 on Linux)
+    std::string OutputFile;
+    std::u16string Passphrase;
+    std::string CodePage;    // empty: the system code page
+    // May an existing regular file under OutputFile be replaced (the window's "Overwrite?" Yes,
+    // the command line's -f)? Without it the job refuses, also when the file appears while the
+    // job runs.
+    bool ReplaceExisting = false;
+};
+
+// Header length for a cipher: 8 salt bytes plus one block for block ciphers.
+uint32_t HeaderSize(const TDCP_cipher& Cipher);
+
+// Key size in bits the job derives for a cipher and hash pair.
+uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash);
+
+// Checks the input and the output name as RunFileJob does, creating nothing, so that a front end
+// can refuse before it asks for a passphrase. RunFileJob checks everything again.
+void CheckFileJob(const TFileJobParams& Params);
+
+// Runs the whole job. Everything that can be checked (passphrase, code page, input, output name)
+// is checked before anything is created. Progress goes to the cipher's OnProgressEvent; setting
+// the cipher's CancelByCallingThread stops it after the chunk in progress and returns Cancelled.
+// Raises EFileJob on failure. On failure or cancel the output is left exactly as it was; the
+// input is never modified. However it ends, the cipher and the hash are burned and the job's
+// copies of the passphrase and key are wiped (Params is taken by value so the job can wipe its
+// copy; the caller wipes its own).
+TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Hash);

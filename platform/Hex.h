@@ -1,0 +1,14 @@
+// Hexadecimal text to bytes and back, without reference to any locale.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The bytes an even number of hex digits (either case) stand for; nothing for anything else.
+std::optional<std::vector<uint8_t>> ParseHex(std::string_view Text);
+
+// Lower-case hex digits of the bytes.
+std::string ToHex(const uint8_t* Data, size_t Size);
