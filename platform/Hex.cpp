@@ -27,13 +27,14 @@ std::optional<std::vector<uint8_t>> ParseHex(std::string_view Text) {
     return out;
 }
 
-std::string ToHex(const uint8_t* Data, size_t Size) {
-    static const char kDigits[] = "0123456789abcdef";
+std::string HexText(const void* Data, size_t Size, bool UpperCase) {
+    const char* digits = UpperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+    const auto* p = static_cast<const uint8_t*>(Data);
     std::string out;
     out.reserve(Size * 2);
     for (size_t i = 0; i < Size; ++i) {
-        out += kDigits[Data[i] >> 4];
-        out += kDigits[Data[i] & 15];
+        out += digits[p[i] >> 4];
+        out += digits[p[i] & 15];
     }
     return out;
 }

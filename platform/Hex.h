@@ -10,5 +10,5 @@
 // The bytes an even number of hex digits (either case) stand for; nothing for anything else.
 std::optional<std::vector<uint8_t>> ParseHex(std::string_view Text);
 
-// Lower-case hex digits of the bytes.
-std::string ToHex(const uint8_t* Data, size_t Size);
+// The bytes as hex digits, lower-case unless asked otherwise.
+std::string HexText(const void* Data, size_t Size, bool UpperCase = false);

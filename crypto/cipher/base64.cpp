@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/ByteOrder.h"
-#include "platform/CodePage.h"
 
 namespace {
 
@@ -89,7 +88,13 @@ std::u16string EncodeBase64WideText(const std::u16string& Input) {
 }
 
 std::u16string DecodeBase64WideText(const std::u16string& Input) {
-    std::string bytes = DecodeBase64Text(WideToAnsi(Input));
+    // Base64 text is ASCII: each code unit narrows to itself, anything else to "?" (which, like
+    // any character outside the alphabet, decodes as zero bits).
+    std::string text(Input.size(), '?');
+    for (size_t i = 0; i < Input.size(); ++i)
+        if (Input[i] < 0x80)
+            text[i] = static_cast<char>(Input[i]);
+    std::string bytes = DecodeBase64Text(text);
     std::u16string out(bytes.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = bo::load_le16(&bytes[2 * i]);

@@ -15,5 +15,6 @@ std::string EncodeBase64Text(const std::string& Input);
 std::string DecodeBase64Text(const std::string& Input);
 // Encodes the UTF-16 code units' bytes (low byte first) and widens the text.
 std::u16string EncodeBase64WideText(const std::u16string& Input);
-// Narrows the text to the system code page, decodes it, and returns the bytes as UTF-16 units.
+// Narrows the text (ASCII; any other unit becomes "?"), decodes it, and returns the bytes as
+// UTF-16 units.
 std::u16string DecodeBase64WideText(const std::u16string& Input);

@@ -1,5 +1,7 @@
 #include "tests/support/vectors.h"
 
+#include "platform/Hex.h"
+
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
@@ -69,34 +71,13 @@ std::vector<VectorCase> LoadVectors(const std::string& name, const std::vector<s
 }
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
-    if (hex.size() % 2 != 0)
-        throw std::runtime_error("odd-length hex: " + hex);
-    auto nibble = [&](char ch) -> uint8_t {
-        if (ch >= '0' && ch <= '9')
-            return static_cast<uint8_t>(ch - '0');
-        if (ch >= 'a' && ch <= 'f')
-            return static_cast<uint8_t>(ch - 'a' + 10);
-        if (ch >= 'A' && ch <= 'F')
-            return static_cast<uint8_t>(ch - 'A' + 10);
-        throw std::runtime_error("bad hex digit in " + hex);
-    };
-    std::vector<uint8_t> out(hex.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<uint8_t>((nibble(hex[2 * i]) << 4) | nibble(hex[2 * i + 1]));
-    return out;
+    std::optional<std::vector<uint8_t>> bytes = ParseHex(hex);
+    if (!bytes)
+        throw std::runtime_error("not an even number of hex digits: " + hex);
+    return std::move(*bytes);
 }
 
-std::string ToHex(const void* data, size_t size) {
-    static const char* kDigits = "0123456789ABCDEF";
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    std::string out;
-    out.reserve(size * 2);
-    for (size_t i = 0; i < size; ++i) {
-        out += kDigits[p[i] >> 4];
-        out += kDigits[p[i] & 15];
-    }
-    return out;
-}
+std::string ToHex(const void* data, size_t size) { return HexText(data, size, true); }
 
 std::vector<uint8_t> MessageOf(const VectorCase& c) {
     if (c.Has("msg"))
