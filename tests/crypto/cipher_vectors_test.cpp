@@ -3,19 +3,13 @@
 // CBC message under a zero IV.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cctype>
 #include <memory>
 
 #include "crypto/registry.h"
 #include "tests/support/vectors.h"
 
 namespace {
-
-const std::map<std::string, std::string> kCipherFiles = {
-    {"3DES", "3des.vec"},         {"Blowfish", "blowfish.vec"}, {"Cast128", "cast128.vec"}, {"DES", "des.vec"},
-    {"Ice", "ice.vec"},           {"Ice2", "ice2.vec"},         {"RC2", "rc2.vec"},         {"Rijndael", "rijndael.vec"},
-    {"Serpent", "serpent.vec"},   {"Tea", "tea.vec"},           {"Thin Ice", "thinice.vec"}, {"Twofish", "twofish.vec"},
-};
 
 class BlockCipherVectors : public ::testing::TestWithParam<std::string> {};
 
@@ -25,7 +19,7 @@ TEST_P(BlockCipherVectors, MatchPublishedBlocks) {
     std::unique_ptr<TDCP_cipher> owner(cls->Create());
     auto* cipher = dynamic_cast<TDCP_blockcipher*>(owner.get());
     ASSERT_NE(cipher, nullptr);
-    const auto cases = LoadVectors(kCipherFiles.at(GetParam()), {"key", "keybits", "pt", "ct", "iterate", "a", "b",
+    const auto cases = LoadVectors(VectorFileFor(GetParam()), {"key", "keybits", "pt", "ct", "iterate", "a", "b",
                                                                  "a_out", "b_out"});
     int checked = 0;
     for (const VectorCase& c : cases) {

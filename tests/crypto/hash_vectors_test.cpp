@@ -13,14 +13,6 @@
 
 namespace {
 
-// Known-answer file for each hash's list name.
-const std::map<std::string, std::string> kHashFiles = {
-    {"Haval (256bit, 5 passes)", "haval.vec"}, {"MD4", "md4.vec"},       {"MD5", "md5.vec"},
-    {"RipeMD-128", "ripemd128.vec"},           {"RipeMD-160", "ripemd160.vec"}, {"SHA1", "sha1.vec"},
-    {"SHA256", "sha256.vec"},                  {"SHA384", "sha384.vec"}, {"SHA512", "sha512.vec"},
-    {"Tiger", "tiger.vec"},
-};
-
 std::vector<uint8_t> Digest(const TDCP_hashclass& cls, const std::vector<uint8_t>& msg) {
     std::unique_ptr<TDCP_hash> h(cls.Create());
     std::vector<uint8_t> d(static_cast<size_t>(cls.GetHashSize() / 8));
@@ -35,7 +27,7 @@ class HashVectors : public ::testing::TestWithParam<std::string> {};
 TEST_P(HashVectors, MatchPublishedDigests) {
     const TDCP_hashclass* cls = FindHashClass(GetParam());
     ASSERT_NE(cls, nullptr);
-    const auto cases = LoadVectors(kHashFiles.at(GetParam()), {"msg", "repeat", "digest"});
+    const auto cases = LoadVectors(VectorFileFor(GetParam()), {"msg", "repeat", "digest"});
     for (const VectorCase& c : cases) {
         ASSERT_EQ(c.algorithm, GetParam()) << c.Where();
         EXPECT_EQ(ToHex(Digest(*cls, MessageOf(c))), c.Get("digest")) << c.Where();

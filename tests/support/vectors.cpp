@@ -3,6 +3,7 @@
 #include "platform/Hex.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <stdexcept>
 
@@ -68,6 +69,14 @@ std::vector<VectorCase> LoadVectors(const std::string& name, const std::vector<s
     if (cases.empty())
         throw std::runtime_error("no cases in " + path);
     return cases;
+}
+
+std::string VectorFileFor(const std::string& algorithm) {
+    std::string name;
+    for (char ch : algorithm.substr(0, algorithm.find('(')))
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return name + ".vec";
 }
 
 std::vector<uint8_t> FromHex(const std::string& hex) {

@@ -22,6 +22,11 @@ struct VectorCase {
 // malformed line is an error, so a typo cannot silently skip a case.
 std::vector<VectorCase> LoadVectors(const std::string& name, const std::vector<std::string>& allowed);
 
+// The known-answer file of an algorithm, from its list name: the letters and digits before any
+// parenthesis, in lower case ("Thin Ice" -> thinice.vec, "Haval (256bit, 5 passes)" -> haval.vec),
+// so a new algorithm in the registry needs only its file.
+std::string VectorFileFor(const std::string& algorithm);
+
 std::vector<uint8_t> FromHex(const std::string& hex);
 std::string ToHex(const void* data, size_t size);
 inline std::string ToHex(const std::vector<uint8_t>& v) { return ToHex(v.data(), v.size()); }
