@@ -74,6 +74,7 @@ public:
           fUnit(shape.Unit),
           fCapacity(fThreaded ? shape.Capacity : static_cast<uint32_t>(size)),
           fPiece(shape.Piece),
+          fMinSplit(shape.MinSplit),
           fRing(fCapacity) {}
 
     int64_t Run();
@@ -95,6 +96,7 @@ private:
     const uint32_t fUnit;
     const uint32_t fCapacity;
     const uint32_t fPiece;
+    const uint32_t fMinSplit;
     TRing fRing;
 
     // Stream offsets: everything below fRead is in the ring, below fDone transformed, below
@@ -171,7 +173,7 @@ void TPipeline::Transform(uint8_t* p, uint32_t n) {
         fCipher.Encrypt(p, p, n);
         return;
     }
-    if (!fHelper || n < kMinSplit) {
+    if (!fHelper || n < fMinSplit || n < 2 * 16) {
         fCipher.Decrypt(p, p, n);
         return;
     }
@@ -221,7 +223,7 @@ void TPipeline::Stop(std::unique_lock<std::mutex>& lock) {
 }
 
 int64_t TPipeline::Run() {
-    if (fTwin && fSize >= kMinSplit)
+    if (fTwin && fSize >= fMinSplit)
         fHelper = std::make_unique<TWorkerThread>();
     if (fThreaded) {
         fReader = std::make_unique<TWorkerThread>();
@@ -295,11 +297,11 @@ bool CanSplitDecryption(const TDCP_cipher& Cipher) {
 
 TPipelineShape PipelineShapeFor(const TDCP_cipher& Cipher, int64_t Size) {
     if (dynamic_cast<const TDCP_blockcipher*>(&Cipher))
-        return {kBlockUnit, kBlockRing, kPiece};
+        return {kBlockUnit, kBlockRing, kPiece, kMinSplit};
     // RC4: one call per chunk, and a ring of two chunks so that the next one is read while this
     // one is transformed and the previous one written.
     const uint32_t chunk = static_cast<uint32_t>(std::clamp<int64_t>(Size, 1, kStreamChunkSize));
-    return {chunk, 2 * chunk, std::min(chunk, 4 * kPiece)};
+    return {chunk, 2 * chunk, std::min(chunk, 4 * kPiece), kMinSplit};
 }
 
 int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size,

@@ -22,6 +22,7 @@ struct TPipelineShape {
     uint32_t Unit;      // bytes per transform call
     uint32_t Capacity;  // bytes in the ring: a multiple of Unit
     uint32_t Piece;     // bytes per read or write call
+    uint32_t MinSplit;  // smallest unit whose decryption is shared with the twin
 };
 
 // The shape the job uses for Size bytes through Cipher: a file of one unit or less gets a buffer
