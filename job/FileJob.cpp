@@ -5,16 +5,18 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <typeinfo>
 #include <unistd.h>
 #include <vector>
 
 #include "crypto/cipher/blockcipher.h"
+#include "crypto/registry.h"
 #include "job/OutputFile.h"
+#include "job/Pipeline.h"
 #include "platform/CodePage.h"
 #include "platform/Random.h"
 #include "platform/SecureWipe.h"
 #include "platform/Streams.h"
-#include "platform/WriteBehindStream.h"
 
 namespace {
 
@@ -54,6 +56,19 @@ void PassphraseBytes(const std::u16string& passphrase, const std::string& codepa
     }
 }
 
+// A second instance of the cipher's class for decrypting on two cores, or null when the class is
+// not one of the registered ones.
+std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_cipher& cipher) {
+    for (const TDCP_cipherclass& c : CipherClasses()) {
+        if (c.GetId() != cipher.Id() || !c.IsBlockCipher())
+            continue;
+        std::unique_ptr<TDCP_cipher> twin(c.Create());
+        if (typeid(*twin) == typeid(cipher))
+            return std::unique_ptr<TDCP_blockcipher>(static_cast<TDCP_blockcipher*>(twin.release()));
+    }
+    return nullptr;
+}
+
 // Everything the job must leave clean, whichever way it ends.
 struct TJobSecrets {
     TDCP_cipher& cipher;
@@ -61,12 +76,15 @@ struct TJobSecrets {
     std::u16string& passphrase;
     std::vector<uint8_t> digest;
     std::string passBytes;
+    std::unique_ptr<TDCP_blockcipher> twin;
 
     ~TJobSecrets() {
         SecureZero(digest.data(), digest.size());
         SecureZero(passBytes.data(), passBytes.capacity());
         SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
         cipher.Burn();
+        if (twin)
+            twin->Burn();
         hash.Burn();
         ScrubStack();
     }
@@ -90,7 +108,7 @@ void CheckFileJob(const TFileJobParams& Params) {
 }
 
 TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Hash) {
-    TJobSecrets secrets{Cipher, Hash, Params.Passphrase, {}, {}};
+    TJobSecrets secrets{Cipher, Hash, Params.Passphrase, {}, {}, {}};
     secrets.passBytes.reserve(Params.Passphrase.size() * 4 + 16);
 
     if (Params.Passphrase.empty())
@@ -130,38 +148,37 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
         Hash.UpdateStr(secrets.passBytes);
         SecureZero(secrets.passBytes.data(), secrets.passBytes.capacity());
         Hash.Final(secrets.digest.data());
+        const int64_t expected = inputSize - input->Position();
         Cipher.Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), block ? iv.data() : nullptr);
-        SecureZero(secrets.digest.data(), secrets.digest.size());
         if (block)
             block->SetCipherMode(cmCBC);
+        // Decryption that spans more than one piece of work also runs on a second core, with a
+        // second instance keyed the same way.
+        if (!Params.ModeEncrypt && block && expected > PipelineShapeFor(Cipher, expected).Unit) {
+            secrets.twin = NewTwin(Cipher);
+            if (secrets.twin) {
+                secrets.twin->Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), iv.data());
+                secrets.twin->SetCipherMode(cmCBC);
+            }
+        }
+        SecureZero(secrets.digest.data(), secrets.digest.size());
         ScrubStack();
 
         // Only now is anything created.
         TFileStream& target = output.Open();
-        const int64_t expected = inputSize - input->Position();
-        {
-            // Chunks are stored by a background thread while the next one is transformed; a
-            // small file gets a buffer of its own size.
-            const uint32_t capacity = static_cast<uint32_t>(std::min<int64_t>(kStreamChunkSize, std::max<int64_t>(expected, 1)));
-            TWriteBehindStream out(target, capacity);
-            if (Params.ModeEncrypt) {
-                out.WriteBuffer(salt, kSaltSize);
-                out.WriteBuffer(iv.data(), blockBytes);
-                Cipher.EncryptStream(*input, out, expected);
-            } else {
-                Cipher.DecryptStream(*input, out, expected);
-            }
-            out.Flush();
+        if (Params.ModeEncrypt) {
+            target.WriteBuffer(salt, kSaltSize);
+            target.WriteBuffer(iv.data(), blockBytes);
         }
+        const int64_t done = RunPipeline(Cipher, secrets.twin.get(), Params.ModeEncrypt, *input, target, expected);
 
-        // A cancel that came after the last chunk was read leaves a complete output.
-        const int64_t done = input->Position();
-        if (Cipher.CancelByCallingThread() && done < inputSize) {
+        // A cancel that came after the last chunk leaves a complete output.
+        if (Cipher.CancelByCallingThread() && done < expected) {
             output.Discard();
             return TJobOutcome::Cancelled;
         }
         struct stat after{};
-        if (done != inputSize || ::fstat(input->Handle(), &after) != 0 || after.st_size != inputSize)
+        if (done != expected || ::fstat(input->Handle(), &after) != 0 || after.st_size != inputSize)
             throw EFileJob(TJobFailure::InputChanged,
                            "the input file " + Quoted(Params.InputFile) + " changed while it was read");
         input.reset();

@@ -9,3 +9,5 @@ for b in build-bench/bench/*_bench; do
   echo "== $b"
   "$b" "$@"
 done
+echo "== bench/job_vs_peers.sh (whole processes on /dev/shm)"
+bash bench/job_vs_peers.sh build-bench/lockvane-cli

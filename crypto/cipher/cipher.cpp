@@ -72,6 +72,11 @@ void TDCP_cipher::InitUnicodeStr(const std::u16string& Key, const TDCP_hashclass
     InitFromHashedText(*this, HashType, [&](TDCP_hash& h) { h.UpdateUnicodeStr(Key); });
 }
 
+int32_t StreamProgress(int64_t Chunk, int64_t Chunks) {
+    // The default rounding mode rounds halves to the even neighbour.
+    return static_cast<int32_t>(std::nearbyint(static_cast<double>(Chunk) * 100.0 / static_cast<double>(Chunks)));
+}
+
 uint32_t TDCP_cipher::RunStream(TStream& InStream, TStream& OutStream, int64_t Size, bool Encrypting) {
     if (Size <= 0)
         return 0;
@@ -102,11 +107,8 @@ uint32_t TDCP_cipher::RunStream(TStream& InStream, TStream& OutStream, int64_t S
         transform(n);
         if (CancelByCallingThread())
             return total;
-        if (FOnProgressEvent) {
-            // Nearest integer, halves to the even neighbour (the default rounding mode).
-            double pct = std::nearbyint(static_cast<double>(i) * 100.0 / static_cast<double>(chunks));
-            FOnProgressEvent(this, static_cast<int32_t>(pct));
-        }
+        if (FOnProgressEvent)
+            FOnProgressEvent(this, StreamProgress(i, chunks));
     }
     if (remainder > 0) {
         uint32_t n = InStream.Read(buffer.get(), remainder);

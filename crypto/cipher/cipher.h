@@ -26,6 +26,10 @@ constexpr uint32_t kStreamChunkSize = 0x800000;
 // Bytes the partial-stream operations transform at most.
 constexpr uint32_t kPartialStreamSize = 0x4000;
 
+// The percentage reported after full chunk Chunk of Chunks: Chunk * 100 / Chunks rounded to the
+// nearest integer, halves to the even neighbour.
+int32_t StreamProgress(int64_t Chunk, int64_t Chunks);
+
 class TDCP_cipher : public TComponent {
 public:
     explicit TDCP_cipher(TComponent* AOwner = nullptr);

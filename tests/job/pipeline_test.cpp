@@ -1,0 +1,198 @@
+// The job's pipeline against the stream engine it replaces: the same bytes, the same progress
+// events and the same cancel point for every cipher, around the 8 MiB chunk and across several
+// chunks, with a small ring that wraps and splits every unit, and failures of either stream
+// raised without hanging.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "crypto/registry.h"
+#include "job/Pipeline.h"
+#include "platform/Streams.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int64_t kChunk = kStreamChunkSize;
+
+struct TResult {
+    std::vector<uint8_t> out;
+    std::vector<int32_t> progress;
+    int64_t count = 0;
+};
+
+struct TKeyed {
+    std::unique_ptr<TDCP_cipher> cipher;
+    std::unique_ptr<TDCP_cipher> twin;
+};
+
+// A cipher (and a twin) keyed with a key and IV drawn from Seed, in CBC mode.
+TKeyed Keyed(const TDCP_cipherclass& cc, uint32_t seed, bool withTwin, bool cancelAfterFirstReport) {
+    const auto key = RandomBytes(64, seed);
+    const auto iv = RandomBytes(16, seed + 1);
+    const uint32_t bits = static_cast<uint32_t>(std::min(cc.GetMaxKeySize(), 256));
+    TKeyed k;
+    for (auto* slot : {&k.cipher, &k.twin}) {
+        if (slot == &k.twin && !withTwin)
+            break;
+        slot->reset(cc.Create());
+        (*slot)->Init(key.data(), bits, iv.data());
+        if (auto* b = dynamic_cast<TDCP_blockcipher*>(slot->get()))
+            b->SetCipherMode(cmCBC);
+    }
+    if (cancelAfterFirstReport) {
+        TDCP_cipher* c = k.cipher.get();
+        c->SetOnProgressEvent([c](const void*, int32_t) { c->SetCancelByCallingThread(true); });
+    }
+    return k;
+}
+
+TMemoryStream Input(const std::vector<uint8_t>& data) {
+    TMemoryStream in;
+    if (!data.empty())
+        in.WriteBuffer(data.data(), static_cast<uint32_t>(data.size()));
+    in.SetPosition(0);
+    return in;
+}
+
+void Record(TDCP_cipher& c, TResult& r) {
+    TProgressEvent inner = c.OnProgressEvent();
+    c.SetOnProgressEvent([&r, inner](const void* s, int32_t p) {
+        r.progress.push_back(p);
+        if (inner)
+            inner(s, p);
+    });
+}
+
+TResult ViaEngine(const TDCP_cipherclass& cc, uint32_t seed, bool encrypt, const std::vector<uint8_t>& data,
+                  bool cancel = false) {
+    TKeyed k = Keyed(cc, seed, false, cancel);
+    TResult r;
+    Record(*k.cipher, r);
+    TMemoryStream in = Input(data), out;
+    const auto size = static_cast<int64_t>(data.size());
+    r.count = encrypt ? k.cipher->EncryptStream(in, out, size) : k.cipher->DecryptStream(in, out, size);
+    r.out = out.Data();
+    return r;
+}
+
+TResult ViaPipeline(const TDCP_cipherclass& cc, uint32_t seed, bool encrypt, const std::vector<uint8_t>& data,
+                    const TPipelineShape* shape = nullptr, bool cancel = false) {
+    TKeyed k = Keyed(cc, seed, !encrypt && cc.IsBlockCipher(), cancel);
+    TResult r;
+    Record(*k.cipher, r);
+    TMemoryStream in = Input(data), out;
+    const auto size = static_cast<int64_t>(data.size());
+    r.count = shape ? RunPipeline(*k.cipher, k.twin.get(), encrypt, in, out, size, *shape)
+                    : RunPipeline(*k.cipher, k.twin.get(), encrypt, in, out, size);
+    r.out = out.Data();
+    return r;
+}
+
+void ExpectSame(const TResult& engine, const TResult& pipeline) {
+    EXPECT_EQ(engine.count, pipeline.count);
+    EXPECT_EQ(engine.progress, pipeline.progress);
+    ASSERT_EQ(engine.out.size(), pipeline.out.size());
+    EXPECT_TRUE(engine.out == pipeline.out) << "output differs";
+}
+
+const TDCP_cipherclass& Cipher(const std::string& name) {
+    const TDCP_cipherclass* c = FindCipherClass(name);
+    EXPECT_NE(c, nullptr) << name;
+    return *c;
+}
+
+// A ring of four 64-byte units read and written 48 bytes at a time: pieces straddle units and the
+// ring's end, and every unit of 32 bytes or more is decrypted in two halves.
+constexpr TPipelineShape kTinyShape{64, 256, 48, 32};
+
+TEST(Pipeline, EveryBlockCipherGivesTheEnginesBytesWithATinyRingInBothDirections) {
+    for (const TDCP_cipherclass& cc : CipherClasses()) {
+        if (!cc.IsBlockCipher())
+            continue;
+        for (size_t size :
+             {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{64}, size_t{65}, size_t{1000}, size_t{4099}}) {
+            SCOPED_TRACE(cc.GetAlgorithm() + " " + std::to_string(size));
+            const auto data = RandomBytes(size, static_cast<uint32_t>(size));
+            for (bool encrypt : {true, false})
+                ExpectSame(ViaEngine(cc, 7, encrypt, data), ViaPipeline(cc, 7, encrypt, data, &kTinyShape));
+        }
+    }
+}
+
+TEST(Pipeline, ChunkBoundariesKeepTheFormatsBytesProgressAndRc4Restarts) {
+    for (int64_t size : {kChunk - 1, kChunk, kChunk + 1, 2 * kChunk + 3}) {
+        const auto data = RandomBytes(static_cast<size_t>(size), static_cast<uint32_t>(size));
+        for (const char* name : {"RC4", "Rijndael"}) {
+            for (bool encrypt : {true, false}) {
+                SCOPED_TRACE(std::string(name) + (encrypt ? " encrypt " : " decrypt ") + std::to_string(size));
+                ExpectSame(ViaEngine(Cipher(name), 3, encrypt, data), ViaPipeline(Cipher(name), 3, encrypt, data));
+            }
+        }
+    }
+}
+
+TEST(Pipeline, CancelStopsAfterTheSameChunkAsTheEngine) {
+    const auto data = RandomBytes(static_cast<size_t>(3 * kChunk + 11), 4);
+    for (const char* name : {"RC4", "Twofish"}) {
+        for (bool encrypt : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (encrypt ? " encrypt" : " decrypt"));
+            const TResult engine = ViaEngine(Cipher(name), 5, encrypt, data, true);
+            ASSERT_EQ(engine.count, 2 * kChunk);
+            ExpectSame(engine, ViaPipeline(Cipher(name), 5, encrypt, data, nullptr, true));
+        }
+    }
+}
+
+// Hands out a pattern, or fails after FailAfter bytes read or written.
+class FailingStream : public TStream {
+public:
+    explicit FailingStream(int64_t failAfter) : fFailAfter(failAfter) {}
+    uint32_t Read(void* buf, uint32_t count) override {
+        Check(count);
+        std::memset(buf, 0x33, count);
+        return count;
+    }
+    uint32_t Write(const void*, uint32_t count) override {
+        Check(count);
+        return count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return fDone; }
+    void SetSize(int64_t) override {}
+
+private:
+    void Check(uint32_t count) {
+        if (fDone + count > fFailAfter)
+            throw EWriteError("failing on purpose (test)", 5);
+        fDone += count;
+    }
+    int64_t fFailAfter;
+    int64_t fDone = 0;
+};
+
+TEST(Pipeline, AFailingInputOrOutputIsRaisedAfterTheThreadsStopped) {
+    const int64_t size = 3 * kChunk;
+    for (const char* name : {"RC4", "Rijndael"}) {
+        for (int64_t failAfter : {int64_t{0}, int64_t{5 << 20}, 2 * kChunk + 1}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(failAfter));
+            TKeyed k = Keyed(Cipher(name), 1, Cipher(name).IsBlockCipher(), false);
+            FailingStream badIn(failAfter), badOut(failAfter), goodIn(size * 2), goodOut(size * 2);
+            EXPECT_THROW(RunPipeline(*k.cipher, k.twin.get(), false, badIn, goodOut, size), EWriteError);
+            EXPECT_THROW(RunPipeline(*k.cipher, k.twin.get(), false, goodIn, badOut, size), EWriteError);
+        }
+    }
+}
+
+TEST(Pipeline, InputEndingEarlyReturnsWhatWasTransformed) {
+    const auto data = RandomBytes(static_cast<size_t>(kChunk + 100), 6);
+    for (const char* name : {"RC4", "Serpent"}) {
+        SCOPED_TRACE(name);
+        TKeyed k = Keyed(Cipher(name), 2, false, false);
+        TMemoryStream in = Input(data), out;
+        EXPECT_EQ(RunPipeline(*k.cipher, nullptr, true, in, out, 2 * kChunk), kChunk + 100);
+        EXPECT_EQ(out.Size(), kChunk + 100);
+    }
+}
+
+}  // namespace
