@@ -125,8 +125,7 @@ TEST_F(ManyFiles, PassphraseIsAskedOnceAndConfirmedOnceAtTheTerminal) {
     EXPECT_EQ(prompts, 2u) << t.screen;
     EXPECT_NE(t.screen.find("4 files encrypted, 0 failed"), std::string::npos) << t.screen;
     WriteFile(pw, {'t', 'y', 'p', 'e', 'd', '\n'});
-    auto r = Cli(Job("decrypt", {"-c", "3des", "-H", "haval", dir.File("f2_Encrypted"), dir.File("f3_Encrypted"),
-                                 dir.File("f1_Encrypted")}));
+    auto r = Cli({"decrypt", "-p", pw, dir.File("f2_Encrypted"), dir.File("f3_Encrypted"), dir.File("f1_Encrypted")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(ReadFile(dir.File("f2_Encrypted_Decrypted")) == RandomBytes(1002, 2));
 }
@@ -150,8 +149,9 @@ TEST_F(ManyFiles, CtrlCStopsEveryJobAndLeavesNoTemporaryOrPartialOutput) {
     EXPECT_EQ(WaitProcess(pid), 128 + SIGINT);
     for (const std::string& f : Tree(dir.Path())) {
         EXPECT_EQ(f.find(kPartialMarker), std::string::npos) << f;
-        if (f.find("_Encrypted") != std::string::npos)
+        if (f.find("_Encrypted") != std::string::npos) {
             EXPECT_EQ(ReadFile(dir.File(f)).size(), (40u << 20) + 16) << "incomplete output " << f;
+        }
     }
     const auto err = ReadFile(dir.File("err"));
     EXPECT_NE(std::string(err.begin(), err.end()).find("stopped by"), std::string::npos);

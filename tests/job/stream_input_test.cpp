@@ -32,7 +32,7 @@ public:
     ~FixedRandom() { SetRandomSourceForTesting({}); }
 };
 
-// A pipe fed from a thread in uneven pieces, so the job sees short reads.
+// A pipe fed from a thread in uneven pieces, so the job sees short reads. The data must outlive it.
 class FedPipe {
 public:
     explicit FedPipe(const std::vector<uint8_t>& data) {
@@ -63,7 +63,7 @@ private:
     std::thread fWriter;
 };
 
-TJobOutcome Run(TFileJobParams p, const std::string& cipherName, const std::string& hashName = "MD5") {
+TJobOutcome RunJob(TFileJobParams p, const std::string& cipherName, const std::string& hashName = "MD5") {
     std::unique_ptr<TDCP_cipher> cipher(FindCipherClass(cipherName)->Create());
     std::unique_ptr<TDCP_hash> hash(FindHashClass(hashName)->Create());
     p.Passphrase = u"pipe pass";
@@ -91,7 +91,7 @@ TEST_P(StreamedLikeAFile, PipeInAndOutGiveTheFileFormsBytesBothWays) {
     const std::vector<uint8_t> plain = RandomBytes(c.size, static_cast<uint32_t>(c.size));
     WriteFile(dir.File("plain"), plain);
     FixedRandom fixed;
-    ASSERT_EQ(Run(FileToFile(true, dir.File("plain"), dir.File("file.enc")), c.cipher), TJobOutcome::Completed);
+    ASSERT_EQ(RunJob(FileToFile(true, dir.File("plain"), dir.File("file.enc")), c.cipher), TJobOutcome::Completed);
     const std::vector<uint8_t> encrypted = ReadFile(dir.File("file.enc"));
 
     // Encrypt: a pipe in, a descriptor out (a regular file written in place).
@@ -106,7 +106,7 @@ TEST_P(StreamedLikeAFile, PipeInAndOutGiveTheFileFormsBytesBothWays) {
             EXPECT_GT(bytes, lastReported);
             lastReported = bytes;
         };
-        ASSERT_EQ(Run(std::move(p), c.cipher), TJobOutcome::Completed);
+        ASSERT_EQ(RunJob(std::move(p), c.cipher), TJobOutcome::Completed);
         close(out);
         EXPECT_EQ(lastReported, static_cast<int64_t>(c.size));
     }
@@ -117,7 +117,7 @@ TEST_P(StreamedLikeAFile, PipeInAndOutGiveTheFileFormsBytesBothWays) {
         FedPipe in(encrypted);
         TFileJobParams p = FileToFile(false, "standard input", dir.File("pipe.dec"));
         p.InputFd = in.ReadEnd();
-        ASSERT_EQ(Run(std::move(p), c.cipher), TJobOutcome::Completed);
+        ASSERT_EQ(RunJob(std::move(p), c.cipher), TJobOutcome::Completed);
     }
     EXPECT_TRUE(ReadFile(dir.File("pipe.dec")) == plain) << "decrypted through a pipe differs";
 }
@@ -131,11 +131,12 @@ INSTANTIATE_TEST_SUITE_P(AroundOneChunk, StreamedLikeAFile,
 TEST(StreamInput, PipeShorterThanTheHeaderFailsAndCreatesNothing) {
     TempDir dir;
     for (const auto& [cipher, bytes] : {std::pair<std::string, size_t>{"Rijndael", 23}, {"RC4", 7}, {"3DES", 0}}) {
-        FedPipe in(RandomBytes(bytes, 1));
+        const std::vector<uint8_t> data = RandomBytes(bytes, 1);
+        FedPipe in(data);
         TFileJobParams p = FileToFile(false, "standard input", dir.File("out"));
         p.InputFd = in.ReadEnd();
         try {
-            Run(std::move(p), cipher);
+            RunJob(std::move(p), cipher);
             ADD_FAILURE() << cipher << ": a short pipe was accepted";
         } catch (const EFileJob& e) {
             EXPECT_EQ(e.Cause(), TJobFailure::InputTooShort) << e.what();
@@ -157,9 +158,9 @@ TEST(StreamInput, NamedPipeIsStreamedAndACheckLeavesItsDataAlone) {
         EXPECT_EQ(write(fd, plain.data(), plain.size()), static_cast<ssize_t>(plain.size()));
         close(fd);
     });
-    ASSERT_EQ(Run(p, "Twofish"), TJobOutcome::Completed);
+    ASSERT_EQ(RunJob(p, "Twofish"), TJobOutcome::Completed);
     writer.join();
-    ASSERT_EQ(Run(FileToFile(false, dir.File("enc"), dir.File("dec")), "Twofish"), TJobOutcome::Completed);
+    ASSERT_EQ(RunJob(FileToFile(false, dir.File("enc"), dir.File("dec")), "Twofish"), TJobOutcome::Completed);
     EXPECT_TRUE(ReadFile(dir.File("dec")) == plain);
 }
 
@@ -170,7 +171,7 @@ TEST(StreamInput, DescriptorOutputThatIsTheInputIsRefused) {
     TFileJobParams p = FileToFile(true, dir.File("f"), "standard output");
     p.OutputFd = out;
     try {
-        Run(std::move(p), "RC4");
+        RunJob(std::move(p), "RC4");
         ADD_FAILURE() << "writing into the input was accepted";
     } catch (const EFileJob& e) {
         EXPECT_EQ(e.Cause(), TJobFailure::SameFile);
