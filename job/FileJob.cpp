@@ -24,9 +24,8 @@ constexpr uint32_t kSaltSize = 8;
     throw EFileJob(TJobFailure::InputUnreadable, "cannot read input file " + Quoted(name) + ": " + std::strerror(err));
 }
 
-// The input, and whether its size is known before it is read. A regular file's is; anything else
-// that can be read (standard input, a pipe such as a shell's process substitution, a device) is
-// read until it ends. Only a folder is refused.
+// The input, and whether its size is known before it is read: a named input is a regular file,
+// whose size is; a descriptor (standard input, which may be a pipe) is read until it ends.
 struct TJobInput {
     std::unique_ptr<TFileStream> stream;  // null after a check that did not open it
     struct stat st {};
@@ -47,16 +46,9 @@ TJobInput OpenInput(const TFileJobParams& params, bool open) {
         }
         return in;
     }
-    if (::stat(name.c_str(), &in.st) != 0)
-        Unreadable(name, errno);
-    if (S_ISDIR(in.st.st_mode))
-        throw EFileJob(TJobFailure::InputNotSupported, "input " + Quoted(name) + " is a folder, not a file");
-    const bool pipe = S_ISFIFO(in.st.st_mode) || S_ISSOCK(in.st.st_mode);
-    if (pipe && !open)
-        return in;  // opening would take data from its writer, closing would break the pipe
-    // A pipe is opened waiting for its writer (without one it would read as empty); anything
-    // else without blocking, so that a pipe swapped in after the look above cannot hold the job.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pipe ? 0 : O_NONBLOCK));
+    // A named input must be a regular file: a named pipe would wait for a writer and a device
+    // such as /dev/zero would never end. Standard input ('-', above) is the way to stream.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         Unreadable(name, errno);
     in.stream = std::make_unique<TFileStream>(fd, name);
@@ -64,10 +56,13 @@ TJobInput OpenInput(const TFileJobParams& params, bool open) {
         Unreadable(name, errno);
     if (S_ISDIR(in.st.st_mode))
         throw EFileJob(TJobFailure::InputNotSupported, "input " + Quoted(name) + " is a folder, not a file");
+    if (!S_ISREG(in.st.st_mode))
+        throw EFileJob(TJobFailure::InputNotSupported, "input " + Quoted(name) +
+                                                           " is not a regular file (pipes and devices are read "
+                                                           "only as standard input, '-')");
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    in.sizeKnown = S_ISREG(in.st.st_mode);
-    if (in.sizeKnown)
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    in.sizeKnown = true;
     if (!open)
         in.stream.reset();
     return in;

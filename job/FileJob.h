@@ -45,8 +45,7 @@ uint32_t HeaderSize(const TDCP_cipher& Cipher);
 uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash);
 
 // Checks the input and the output name as RunFileJob does, creating nothing, so that a front end
-// can refuse before it asks for a passphrase. RunFileJob checks everything again. A named pipe is
-// only looked at, not opened: opening and closing it would lose what its writer sent.
+// can refuse before it asks for a passphrase. RunFileJob checks everything again.
 void CheckFileJob(const TFileJobParams& Params);
 
 // Runs the whole job. Everything that can be checked (passphrase, code page, input, output name)

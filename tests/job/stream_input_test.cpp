@@ -1,7 +1,7 @@
 // The job over descriptors of unknown size (standard input and output, pipes): the bytes are
 // exactly those of the file form around the 8 MiB chunk (which RC4's restart makes part of the
-// format), however the pipe splits its reads; a short pipe fails as a short file does; a named
-// pipe as input is streamed; progress counts bytes.
+// format), however the pipe splits its reads; a short pipe fails as a short file does; progress
+// counts bytes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -143,25 +143,6 @@ TEST(StreamInput, PipeShorterThanTheHeaderFailsAndCreatesNothing) {
         }
         EXPECT_FALSE(FileExists(dir.File("out")));
     }
-}
-
-TEST(StreamInput, NamedPipeIsStreamedAndACheckLeavesItsDataAlone) {
-    TempDir dir;
-    const std::string fifo = dir.File("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::vector<uint8_t> plain = RandomBytes(100000, 9);
-    TFileJobParams p = FileToFile(true, fifo, dir.File("enc"));
-    CheckFileJob(p);  // must not open the pipe: the writer below would lose its reader
-    std::thread writer([&] {
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(write(fd, plain.data(), plain.size()), static_cast<ssize_t>(plain.size()));
-        close(fd);
-    });
-    ASSERT_EQ(RunJob(p, "Twofish"), TJobOutcome::Completed);
-    writer.join();
-    ASSERT_EQ(RunJob(FileToFile(false, dir.File("enc"), dir.File("dec")), "Twofish"), TJobOutcome::Completed);
-    EXPECT_TRUE(ReadFile(dir.File("dec")) == plain);
 }
 
 TEST(StreamInput, DescriptorOutputThatIsTheInputIsRefused) {
