@@ -1,4 +1,5 @@
-// The commands of lockvane-cli. Each returns the exit status: 0 success, 1 failure, 2 usage.
+// The commands of lockvane-cli, one source file each. Each returns the exit status: 0 success,
+// 1 failure, 2 usage, 128 + N when stopped by signal N.
 #pragma once
 
 #include <string>

@@ -1,12 +1,12 @@
 #include "cli/passphrase.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <termios.h>
-#include <unistd.h>
 
 #include "platform/SecureWipe.h"
 
@@ -59,7 +59,7 @@ public:
             throw std::runtime_error("no terminal to read the passphrase from; use -p FILE or --passphrase-fd N");
         gFd = fd;
         gSaved = fSaved;
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_handler = RestoreAndReraise;
         sigemptyset(&sa.sa_mask);
         for (size_t i = 0; i < kSignals; ++i)

@@ -1,6 +1,6 @@
-// Stopping a running job from the terminal: while a TStopOnSignals lives, SIGINT (Ctrl-C),
-// SIGTERM and SIGHUP (the terminal closed) ask the job's cipher to stop after the chunk in
-// progress; the job then removes its temporary and the program exits with 128 + the signal.
+// Stopping running jobs from the terminal: while a TStopOnSignals lives, SIGINT (Ctrl-C), SIGTERM
+// and SIGHUP (the terminal closed) ask every watched job's cipher to stop after the chunk in
+// progress; the jobs then remove their temporaries and the program exits with 128 + the signal.
 #pragma once
 
 #include <csignal>
@@ -9,16 +9,27 @@
 
 class TStopOnSignals {
 public:
+    // Installs the handlers; jobs are added with Watch.
+    TStopOnSignals();
+    // Installs the handlers and watches one job's cipher for as long as this object lives.
     explicit TStopOnSignals(TDCP_cipher& Cipher);
     // Puts the previous dispositions back.
     ~TStopOnSignals();
     TStopOnSignals(const TStopOnSignals&) = delete;
     TStopOnSignals& operator=(const TStopOnSignals&) = delete;
 
+    // Adds a cipher about to run a job; if a signal has already arrived it is told to stop at
+    // once. At most kMaxWatched ciphers are watched together.
+    static void Watch(TDCP_cipher& Cipher);
+    static void Unwatch(TDCP_cipher& Cipher);
+
     // The signal that arrived, or 0.
     static int Received();
 
+    static constexpr int kMaxWatched = 256;
+
 private:
     static constexpr int kCount = 3;
-    struct sigaction fOld[kCount]{};
+    struct sigaction fOld[kCount] {};
+    TDCP_cipher* fOwn = nullptr;
 };

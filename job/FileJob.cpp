@@ -1,12 +1,12 @@
 #include "job/FileJob.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <typeinfo>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "crypto/cipher/blockcipher.h"
@@ -22,27 +22,146 @@ namespace {
 
 constexpr uint32_t kSaltSize = 8;
 
-// Opens the input without blocking (a named pipe would wait for a writer) and accepts only a
-// regular file, the one kind whose size is known before it is read.
-std::unique_ptr<TFileStream> OpenInput(const std::string& name, struct stat& st) {
+[[noreturn]] void Unreadable(const std::string& name, int err) {
+    throw EFileJob(TJobFailure::InputUnreadable, "cannot read input file " + Quoted(name) + ": " + std::strerror(err));
+}
+
+// The input, and whether its size is known before it is read: a named input is a regular file,
+// whose size is; a descriptor (standard input, which may be a pipe) is read until it ends.
+struct TJobInput {
+    std::unique_ptr<TFileStream> stream;  // null after a check that did not open it
+    struct stat st {};
+    bool sizeKnown = false;
+};
+
+TJobInput OpenInput(const TFileJobParams& params, bool open) {
+    TJobInput in;
+    const std::string& name = params.InputFile;
+    if (params.InputFd >= 0) {
+        if (::fstat(params.InputFd, &in.st) != 0)
+            Unreadable(name, errno);
+        if (open) {
+            const int fd = ::fcntl(params.InputFd, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0)
+                Unreadable(name, errno);
+            in.stream = std::make_unique<TFileStream>(fd, name);
+        }
+        return in;
+    }
+    // A named input must be a regular file: a named pipe would wait for a writer and a device
+    // such as /dev/zero would never end. Standard input ('-', above) is the way to stream.
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        const int err = errno;
-        throw EFileJob(TJobFailure::InputUnreadable, "cannot read input file " + Quoted(name) + ": " + std::strerror(err));
-    }
-    auto input = std::make_unique<TFileStream>(fd, name);
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        throw EFileJob(TJobFailure::InputUnreadable, "cannot read input file " + Quoted(name) + ": " + std::strerror(err));
-    }
-    if (S_ISDIR(st.st_mode))
+    if (fd < 0)
+        Unreadable(name, errno);
+    in.stream = std::make_unique<TFileStream>(fd, name);
+    if (::fstat(fd, &in.st) != 0)
+        Unreadable(name, errno);
+    if (S_ISDIR(in.st.st_mode))
         throw EFileJob(TJobFailure::InputNotSupported, "input " + Quoted(name) + " is a folder, not a file");
-    if (!S_ISREG(st.st_mode))
-        throw EFileJob(TJobFailure::InputNotSupported,
-                       "input " + Quoted(name) + " is not a regular file (pipes and devices are not read)");
+    if (!S_ISREG(in.st.st_mode))
+        throw EFileJob(TJobFailure::InputNotSupported, "input " + Quoted(name) +
+                                                           " is not a regular file (pipes and devices are read "
+                                                           "only as standard input, '-')");
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return input;
+    in.sizeKnown = true;
+    if (!open)
+        in.stream.reset();
+    return in;
+}
+
+// Where the output goes: a named file under the output policy, or a descriptor written in place.
+struct TJobTarget {
+    std::unique_ptr<TJobOutput> named;
+    std::unique_ptr<TFileStream> direct;
+
+    TJobTarget(const TFileJobParams& params, const struct stat& input, bool open) {
+        if (params.OutputFd < 0) {
+            named = std::make_unique<TJobOutput>(params.OutputFile, input, params.ReplaceExisting);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(params.OutputFd, &st) != 0)
+            throw EFileJob(TJobFailure::OutputUnwritable,
+                           "cannot write output file " + Quoted(params.OutputFile) + ": " + std::strerror(errno));
+        if (S_ISREG(st.st_mode) && st.st_dev == input.st_dev && st.st_ino == input.st_ino)
+            throw EFileJob(TJobFailure::SameFile, "input and output are the same file: " + Quoted(params.OutputFile));
+        if (!open)
+            return;
+        const int fd = ::fcntl(params.OutputFd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            throw EFileJob(TJobFailure::OutputUnwritable,
+                           "cannot write output file " + Quoted(params.OutputFile) + ": " + std::strerror(errno));
+        direct = std::make_unique<TFileStream>(fd, params.OutputFile);
+    }
+
+    TFileStream& Open() { return named ? named->Open() : *direct; }
+    void Commit() {
+        if (named)
+            named->Commit();
+        else
+            direct.reset();
+    }
+    void Discard() {
+        if (named)
+            named->Discard();
+    }
+};
+
+// Reads until Count bytes are in or the input ends; returns how many arrived.
+uint32_t ReadUpTo(TStream& in, uint8_t* buffer, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t n = in.Read(buffer + done, count - done);
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// Runs an input of unknown size through the stream engine in the chunks the engine would use for
+// a file of the same length: full chunks of kStreamChunkSize and one shorter last chunk, each one
+// engine call (the chunk length matters to RC4, which restarts at every call). A chunk is read
+// whole before it is handed on, so a pipe's short reads never change the chunking. Returns false
+// when a cancel stopped it before the input ended.
+bool RunUnknownSize(TDCP_cipher& cipher, TStream& in, TStream& out, bool encrypting,
+                    const std::function<void(int64_t)>& onBytes) {
+    TMemoryStream chunk;
+    chunk.SetSize(kStreamChunkSize);
+    struct TWipeChunk {
+        TMemoryStream& m;
+        ~TWipeChunk() { SecureZero(m.Memory(), m.Data().capacity()); }
+    } wipe{chunk};
+    // The engine's own progress would report every chunk as a whole job: it is silenced here.
+    TProgressEvent saved = cipher.OnProgressEvent();
+    cipher.SetOnProgressEvent(nullptr);
+    struct TRestore {
+        TDCP_cipher& c;
+        TProgressEvent& e;
+        ~TRestore() { c.SetOnProgressEvent(std::move(e)); }
+    } restore{cipher, saved};
+
+    int64_t total = 0;
+    for (;;) {
+        chunk.SetSize(kStreamChunkSize);
+        const uint32_t n = ReadUpTo(in, chunk.Memory(), kStreamChunkSize);
+        if (n == 0)
+            return true;
+        chunk.SetSize(n);
+        chunk.SetPosition(0);
+        if (encrypting)
+            cipher.EncryptStream(chunk, out, n);
+        else
+            cipher.DecryptStream(chunk, out, n);
+        total += n;
+        if (onBytes)
+            onBytes(total);
+        if (n < kStreamChunkSize)
+            return true;
+        if (cipher.CancelByCallingThread())
+            return false;
+    }
 }
 
 // The passphrase as the bytes that are hashed, in a buffer reserved once so that no
@@ -102,9 +221,8 @@ uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
 }
 
 void CheckFileJob(const TFileJobParams& Params) {
-    struct stat inputStat{};
-    std::unique_ptr<TFileStream> input = OpenInput(Params.InputFile, inputStat);
-    TJobOutput output(Params.OutputFile, inputStat, Params.ReplaceExisting);
+    const TJobInput input = OpenInput(Params, false);
+    TJobTarget output(Params, input.st, false);
 }
 
 TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Hash) {
@@ -116,13 +234,13 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
     PassphraseBytes(Params.Passphrase, Params.CodePage, secrets.passBytes);
     SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
 
-    struct stat inputStat{};
-    std::unique_ptr<TFileStream> input = OpenInput(Params.InputFile, inputStat);
-    TJobOutput output(Params.OutputFile, inputStat, Params.ReplaceExisting);
+    TJobInput in = OpenInput(Params, true);
+    std::unique_ptr<TFileStream>& input = in.stream;
+    TJobTarget output(Params, in.st, true);
 
     auto* block = dynamic_cast<TDCP_blockcipher*>(&Cipher);
     const uint32_t blockBytes = block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0;
-    const int64_t inputSize = inputStat.st_size;
+    const int64_t inputSize = in.sizeKnown ? static_cast<int64_t>(in.st.st_size) : -1;
     uint8_t salt[kSaltSize];
     std::vector<uint8_t> iv(blockBytes);
 
@@ -132,13 +250,17 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
             SecureRandomBytes(salt, kSaltSize);
             SecureRandomBytes(iv.data(), iv.size());
         } else {
-            if (inputSize < static_cast<int64_t>(kSaltSize + blockBytes))
-                throw EFileJob(TJobFailure::InputTooShort,
-                               "encrypted file " + Quoted(Params.InputFile) + " is shorter than its header (" +
-                                   std::to_string(inputSize) + " bytes; " + Cipher.Algorithm() + " needs at least " +
-                                   std::to_string(kSaltSize + blockBytes) + ")");
-            input->ReadBuffer(salt, kSaltSize);
-            input->ReadBuffer(iv.data(), blockBytes);
+            // Read first, so that a pipe tells its length only as far as the header goes.
+            const uint32_t headerBytes = kSaltSize + blockBytes;
+            std::vector<uint8_t> header(headerBytes);
+            const uint32_t got = ReadUpTo(*input, header.data(), headerBytes);
+            if (got < headerBytes)
+                throw EFileJob(TJobFailure::InputTooShort, "encrypted file " + Quoted(Params.InputFile) +
+                                                               " is shorter than its header (" + std::to_string(got) +
+                                                               " bytes; " + Cipher.Algorithm() + " needs at least " +
+                                                               std::to_string(headerBytes) + ")");
+            std::memcpy(salt, header.data(), kSaltSize);
+            std::memcpy(iv.data(), header.data() + kSaltSize, blockBytes);
         }
 
         // The key: derived, then the passphrase bytes are wiped at once.
@@ -148,7 +270,7 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
         Hash.UpdateStr(secrets.passBytes);
         SecureZero(secrets.passBytes.data(), secrets.passBytes.capacity());
         Hash.Final(secrets.digest.data());
-        const int64_t expected = inputSize - input->Position();
+        const int64_t expected = in.sizeKnown ? inputSize - input->Position() : -1;
         Cipher.Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), block ? iv.data() : nullptr);
         if (block)
             block->SetCipherMode(cmCBC);
@@ -166,6 +288,25 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
 
         // Only now is anything created.
         TFileStream& target = output.Open();
+        if (!in.sizeKnown) {
+            bool ended;
+            {
+                TWriteBehindStream out(target, kStreamChunkSize);
+                if (Params.ModeEncrypt) {
+                    out.WriteBuffer(salt, kSaltSize);
+                    out.WriteBuffer(iv.data(), blockBytes);
+                }
+                ended = RunUnknownSize(Cipher, *input, out, Params.ModeEncrypt, Params.OnBytesDone);
+                out.Flush();
+            }
+            if (!ended) {
+                output.Discard();
+                return TJobOutcome::Cancelled;
+            }
+            input.reset();
+            output.Commit();
+            return TJobOutcome::Completed;
+        }
         if (Params.ModeEncrypt) {
             target.WriteBuffer(salt, kSaltSize);
             target.WriteBuffer(iv.data(), blockBytes);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "crypto/cipher/cipher.h"
@@ -17,14 +18,24 @@ enum class TJobOutcome { Completed, Cancelled };
 
 struct TFileJobParams {
     bool ModeEncrypt = true;
-    std::string InputFile;   // file names as the operating system takes them (UTF-8 on Linux)
+    std::string InputFile;  // file names as the operating system takes them (UTF-8 on Linux)
     std::string OutputFile;
     std::u16string Passphrase;
-    std::string CodePage;    // empty: the system code page
+    std::string CodePage;  // empty: the system code page
     // May an existing regular file under OutputFile be replaced (the window's "Overwrite?" Yes,
     // the command line's -f)? Without it the job refuses, also when the file appears while the
     // job runs.
     bool ReplaceExisting = false;
+    // An already open descriptor (standard input or output) used in place of the named file;
+    // the name then only appears in messages. Such an input is read until it ends, whatever its
+    // size; such an output is written in place and never truncated, renamed or removed. The job
+    // duplicates the descriptor and leaves the caller's open.
+    int InputFd = -1;
+    int OutputFd = -1;
+    // Progress for an input whose size is not known in advance (a descriptor, a pipe or a
+    // device): called with the input bytes processed after each chunk. Inputs of known size
+    // report percentages through the cipher's OnProgressEvent instead.
+    std::function<void(int64_t BytesDone)> OnBytesDone;
 };
 
 // Header length for a cipher: 8 salt bytes plus one block for block ciphers.

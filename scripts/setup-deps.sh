@@ -10,7 +10,7 @@ packages=(
   libgcrypt20-dev nettle-dev libssl-dev libcrypto++-dev libmhash-dev php-cli
   appstream desktop-file-utils xvfb xauth
   libglib2.0-dev
-  age gnupg openssl time util-linux
+  age gnupg openssl time util-linux bc
 )
 missing=()
 for p in "${packages[@]}"; do

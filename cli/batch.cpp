@@ -1,0 +1,334 @@
+// The many-file form of encrypt and decrypt: every FILE (and with -r every file under a FOLDER)
+// runs through the same file job, in parallel on all cores, each output named as the window names
+// it, beside its input or under -t DIR with the folder layout kept.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/file_jobs.h"
+#include "cli/signals.h"
+#include "job/FileJob.h"
+#include "job/OutputFile.h"
+#include "job/OutputName.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TBatchItem {
+    std::string input;
+    std::string output;
+    int64_t size = 0;
+};
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string LastComponent(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reports failures one per line and keeps a progress line on a terminal, from any thread.
+class TBatchReport {
+public:
+    TBatchReport(bool encrypt, size_t total, int64_t totalBytes)
+        : fVerb(encrypt ? "Encrypting" : "Decrypting"),
+          fTotal(total),
+          fTotalBytes(totalBytes),
+          fProgress(::isatty(STDERR_FILENO)) {}
+
+    void Failed(const std::string& message) {
+        std::lock_guard<std::mutex> lock(fLock);
+        ClearLine();
+        std::fprintf(stderr, "lockvane-cli: %s\n", message.c_str());
+        ++fFailed;
+    }
+    void Done(bool ok) {
+        if (ok)
+            ++fSucceeded;
+        Show(true);
+    }
+    void Bytes(int64_t delta) {
+        fBytes += delta;
+        Show(false);
+    }
+    size_t Succeeded() const { return fSucceeded; }
+    size_t FailedCount() const {
+        std::lock_guard<std::mutex> lock(fLock);
+        return fFailed;
+    }
+    void Finish() {
+        std::lock_guard<std::mutex> lock(fLock);
+        ClearLine();
+    }
+
+private:
+    void Show(bool force) {
+        if (!fProgress)
+            return;
+        std::lock_guard<std::mutex> lock(fLock);
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && now - fShown < std::chrono::milliseconds(100))
+            return;
+        fShown = now;
+        const size_t done = fSucceeded + fFailed;
+        std::fprintf(stderr, "\r%s: %zu/%zu files, %s of %s   ", fVerb, done, fTotal,
+                     ByteCountText(static_cast<double>(fBytes.load())).c_str(),
+                     ByteCountText(static_cast<double>(fTotalBytes)).c_str());
+        std::fflush(stderr);
+        fLineShown = true;
+    }
+    void ClearLine() {
+        if (fLineShown)
+            std::fputs("\r\033[K", stderr);
+        fLineShown = false;
+    }
+
+    const char* fVerb;
+    size_t fTotal;
+    int64_t fTotalBytes;
+    bool fProgress;
+    mutable std::mutex fLock;
+    std::atomic<size_t> fSucceeded{0};
+    size_t fFailed = 0;
+    std::atomic<int64_t> fBytes{0};
+    bool fLineShown = false;
+    std::chrono::steady_clock::time_point fShown{};
+};
+
+// The files to process, in the order given (a folder's files sorted by name), each with its output
+// name. Operands that cannot be processed are reported and skipped.
+std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchReport& report, size_t& refused) {
+    const bool recursive = a.Flag("--recursive");
+    const std::optional<std::string> target = a.Value("--target-directory");
+    std::vector<TBatchItem> items;
+    auto add = [&](const std::string& input, const std::string& relativeFolder) {
+        const std::string name = DefaultOutputName(LastComponent(input), encrypt);
+        TBatchItem item;
+        item.input = input;
+        if (target) {
+            item.output = Joined(Joined(*target, relativeFolder), name);
+        } else {
+            const size_t slash = input.rfind('/');
+            item.output = slash == std::string::npos ? name : input.substr(0, slash + 1) + name;
+        }
+        items.push_back(std::move(item));
+    };
+    for (const std::string& operand : a.Positionals()) {
+        struct stat st {};
+        if (operand != "-" && ::stat(operand.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (!recursive) {
+                report.Failed(Quoted(operand) + " is a folder (use -r to process the files in it)");
+                ++refused;
+                continue;
+            }
+            // Under -t the folder keeps its own name, as a recursive copy would.
+            const std::string base = LastComponent(operand);
+            const std::string top = (base == "." || base == ".." || base == "/") ? "" : base;
+            std::vector<std::pair<std::string, std::string>> found;
+            std::error_code ec;
+            fs::recursive_directory_iterator it(operand, fs::directory_options::none, ec), end;
+            if (ec) {
+                report.Failed("cannot read folder " + Quoted(operand) + ": " + ec.message());
+                ++refused;
+                continue;
+            }
+            for (; it != end; it.increment(ec)) {
+                if (ec) {
+                    report.Failed("cannot read folder " + Quoted(operand) + ": " + ec.message());
+                    ++refused;
+                    break;
+                }
+                std::error_code fileEc;
+                if (!it->is_regular_file(fileEc) || it->is_symlink(fileEc))
+                    continue;
+                const std::string path = it->path().string();
+                if (path.find(kPartialMarker) != std::string::npos)
+                    continue;  // another job's temporary
+                const std::string rel = it->path().parent_path().lexically_relative(operand).string();
+                found.emplace_back(path, Joined(top, rel == "." ? "" : rel));
+            }
+            std::sort(found.begin(), found.end());
+            for (const auto& [path, rel] : found)
+                add(path, rel);
+            continue;
+        }
+        if (operand == "-") {
+            report.Failed("'-' (standard input) takes the two-operand form: INPUT OUTPUT");
+            ++refused;
+            continue;
+        }
+        add(operand, "");
+    }
+    return items;
+}
+
+// Creates the folders under -t that the outputs need; a failure shows in the job's own message.
+void MakeOutputFolders(const std::vector<TBatchItem>& items) {
+    for (const TBatchItem& item : items) {
+        const fs::path folder = fs::path(item.output).parent_path();
+        std::error_code ec;
+        if (!folder.empty())
+            fs::create_directories(folder, ec);
+    }
+}
+
+unsigned JobCount(const ParsedArgs& a) {
+    if (auto j = a.Value("--jobs")) {
+        char* end = nullptr;
+        const long n = std::strtol(j->c_str(), &end, 10);
+        if (j->empty() || *end != '\0' || n < 1 || n > TStopOnSignals::kMaxWatched)
+            throw UsageError("-j needs a number of jobs from 1 to " + std::to_string(TStopOnSignals::kMaxWatched));
+        return static_cast<unsigned>(n);
+    }
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return static_cast<unsigned>(std::clamp<long>(cpus, 1, TStopOnSignals::kMaxWatched));
+}
+
+std::string FailureText(const EFileJob& e) {
+    if (e.Cause() == TJobFailure::OutputExists)
+        return std::string(e.what()) + " (use -f to replace it)";
+    return e.what();
+}
+
+}  // namespace
+
+int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
+    if (a.Positionals().empty())
+        throw UsageError(std::string(settings.encrypt ? "encrypt" : "decrypt") + " needs at least one FILE or FOLDER");
+    const unsigned jobs = JobCount(a);
+    if (auto target = a.Value("--target-directory")) {
+        struct stat st {};
+        if (::stat(target->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw UsageError("-t needs an existing folder: " + Quoted(*target));
+    }
+
+    TBatchReport report(settings.encrypt, 0, 0);
+    size_t refused = 0;
+    std::vector<TBatchItem> candidates = CollectItems(a, settings.encrypt, report, refused);
+
+    // Everything is checked before the passphrase is asked for; the jobs check again.
+    std::vector<TBatchItem> items;
+    items.reserve(candidates.size());
+    int64_t totalBytes = 0;
+    for (TBatchItem& item : candidates) {
+        TFileJobParams check;
+        check.InputFile = item.input;
+        check.OutputFile = item.output;
+        check.ReplaceExisting = settings.force;
+        try {
+            // Under -t the output's folder may not exist yet: then only the input is checked here.
+            struct stat folder {};
+            const std::string outFolder = fs::path(item.output).parent_path().string();
+            if (::stat(outFolder.empty() ? "." : outFolder.c_str(), &folder) == 0)
+                CheckFileJob(check);
+            struct stat st {};
+            if (::stat(item.input.c_str(), &st) == 0)
+                item.size = st.st_size;
+            totalBytes += item.size;
+            items.push_back(std::move(item));
+        } catch (const EFileJob& e) {
+            report.Failed(FailureText(e));
+            ++refused;
+        }
+    }
+    const char* done = settings.encrypt ? "encrypted" : "decrypted";
+    auto summary = [&](size_t succeeded, size_t failed) {
+        std::fprintf(stderr, "%zu file%s %s, %zu failed\n", succeeded, succeeded == 1 ? "" : "s", done, failed);
+    };
+    if (items.empty()) {
+        summary(0, refused);
+        return 1;
+    }
+
+    std::u16string passphrase = ObtainPassphrase(a, settings.encrypt, false);
+    struct TWipe {
+        std::u16string& p;
+        ~TWipe() { WipePassphrase(p); }
+    } wipe{passphrase};
+    if (a.Value("--target-directory"))
+        MakeOutputFolders(items);
+
+    TBatchReport progress(settings.encrypt, items.size(), totalBytes);
+    TStopOnSignals stop;
+    std::atomic<size_t> next{0};
+    auto worker = [&]() {
+        std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
+        std::unique_ptr<TDCP_hash> hash(settings.hash->Create());
+        TStopOnSignals::Watch(*cipher);
+        struct TUnwatch {
+            TDCP_cipher& c;
+            ~TUnwatch() { TStopOnSignals::Unwatch(c); }
+        } unwatch{*cipher};
+        for (;;) {
+            const size_t i = next++;
+            if (i >= items.size() || TStopOnSignals::Received())
+                return;
+            const TBatchItem& item = items[i];
+            TFileJobParams params;
+            params.ModeEncrypt = settings.encrypt;
+            params.InputFile = item.input;
+            params.OutputFile = item.output;
+            params.CodePage = settings.codepage;
+            params.ReplaceExisting = settings.force;
+            params.Passphrase = passphrase;
+            int64_t reported = 0;
+            cipher->SetOnProgressEvent([&](const void*, int32_t pct) {
+                const int64_t now = item.size * pct / 100;
+                progress.Bytes(now - reported);
+                reported = now;
+            });
+            params.OnBytesDone = [&](int64_t bytes) {
+                progress.Bytes(bytes - reported);
+                reported = bytes;
+            };
+            bool ok = false;
+            try {
+                ok = RunFileJob(std::move(params), *cipher, *hash) == TJobOutcome::Completed;
+            } catch (const EFileJob& e) {
+                progress.Failed(FailureText(e));
+            } catch (const std::exception& e) {
+                progress.Failed(item.input + ": " + e.what());
+            }
+            WipePassphrase(params.Passphrase);  // what a move may leave in a short string's own buffer
+            if (ok)
+                progress.Bytes(item.size - reported);
+            if (ok || !TStopOnSignals::Received())
+                progress.Done(ok);
+        }
+    };
+    std::vector<std::thread> threads;
+    const unsigned count = static_cast<unsigned>(std::min<size_t>(jobs, items.size()));
+    for (unsigned t = 1; t < count; ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads)
+        t.join();
+    progress.Finish();
+
+    const size_t succeeded = progress.Succeeded();
+    const size_t failed = refused + progress.FailedCount();
+    if (const int sig = TStopOnSignals::Received()) {
+        std::fprintf(stderr, "lockvane-cli: stopped by %s; ", strsignal(sig));
+        summary(succeeded, failed);
+        return 128 + sig;
+    }
+    summary(succeeded, failed);
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,167 @@
+// cipher: one cipher component over a whole input, with a raw key and IV.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cli/algorithms.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "crypto/cipher/blockcipher.h"
+#include "job/JobError.h"
+#include "job/OutputFile.h"
+#include "platform/Hex.h"
+#include "platform/SecureWipe.h"
+#include "platform/Streams.h"
+
+namespace {
+
+// Wipes a byte buffer however the command ends.
+struct TWipeBytes {
+    std::vector<uint8_t>& bytes;
+    ~TWipeBytes() { SecureZero(bytes.data(), bytes.size()); }
+};
+
+std::string Lower(std::string s) {
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A stream on standard output that leaves the descriptor open.
+std::unique_ptr<TFileStream> StdoutStream() {
+    return std::make_unique<TFileStream>(::dup(STDOUT_FILENO), "standard output");
+}
+
+std::unique_ptr<TMemoryStream> SlurpStdin() {
+    auto m = std::make_unique<TMemoryStream>();
+    TFileStream in(::dup(STDIN_FILENO), "standard input");
+    uint8_t buf[65536];
+    for (;;) {
+        uint32_t n = in.Read(buf, sizeof(buf));
+        if (n == 0)
+            break;
+        m->WriteBuffer(buf, n);
+    }
+    m->SetPosition(0);
+    return m;
+}
+
+}  // namespace
+
+int CmdCipher(const std::vector<std::string>& args) {
+    const ParsedArgs a = ParseArgs(args, {{"-c", "--cipher", true},
+                                          {"-k", "--key", true},
+                                          {"", "--key-bits", true},
+                                          {"", "--iv", true},
+                                          {"-m", "--mode", true},
+                                          {"-d", "--decrypt", false},
+                                          {"-f", "--force", false},
+                                          {"-h", "--help", false}});
+    if (a.Flag("--help")) {
+        PrintUsage(false);
+        return 0;
+    }
+    auto cipherName = a.Value("--cipher");
+    auto keyHex = a.Value("--key");
+    if (!cipherName || !keyHex)
+        throw UsageError("cipher needs -c CIPHER and -k KEYHEX");
+    if (a.Positionals().size() > 2)
+        throw UsageError("cipher takes at most INPUT and OUTPUT");
+    const TDCP_cipherclass& cipherClass = CipherByName(*cipherName);
+
+    auto fromHex = [](const std::string& hex, const char* what) {
+        std::optional<std::vector<uint8_t>> bytes = ParseHex(hex);
+        if (!bytes)
+            throw UsageError(std::string(what) + " must be an even number of hex digits");
+        return std::move(*bytes);
+    };
+    std::vector<uint8_t> key = fromHex(*keyHex, "the key");
+    TWipeBytes wipeKey{key};
+    uint32_t keyBits = static_cast<uint32_t>(key.size() * 8);
+    if (auto kb = a.Value("--key-bits")) {
+        char* end = nullptr;
+        unsigned long v = std::strtoul(kb->c_str(), &end, 10);
+        if (kb->empty() || *end != '\0')
+            throw UsageError("--key-bits needs a number");
+        if (v > key.size() * 8)
+            throw UsageError("--key-bits is larger than the key given");
+        keyBits = static_cast<uint32_t>(v);
+    }
+    std::unique_ptr<TDCP_cipher> cipher(cipherClass.Create());
+    auto* block = dynamic_cast<TDCP_blockcipher*>(cipher.get());
+    std::vector<uint8_t> iv;
+    if (auto ivHex = a.Value("--iv")) {
+        iv = fromHex(*ivHex, "the IV");
+        if (!block)
+            throw UsageError(cipherClass.GetAlgorithm() + " is a stream cipher and takes no IV");
+        if (iv.size() != static_cast<size_t>(block->BlockSize() / 8))
+            throw UsageError("the IV must be " + std::to_string(block->BlockSize() / 8) + " bytes");
+    }
+    TDCP_ciphermode mode = cmCBC;
+    if (auto m = a.Value("--mode")) {
+        const std::string lm = Lower(*m);
+        if (lm == "cbc")
+            mode = cmCBC;
+        else if (lm == "cfb8")
+            mode = cmCFB8bit;
+        else if (lm == "cfb")
+            mode = cmCFBblock;
+        else if (lm == "ofb")
+            mode = cmOFB;
+        else if (lm == "ctr")
+            mode = cmCTR;
+        else
+            throw UsageError("unknown mode '" + *m + "' (cbc, cfb8, cfb, ofb or ctr)");
+        if (!block)
+            throw UsageError(cipherClass.GetAlgorithm() + " is a stream cipher and has no modes");
+    }
+
+    const std::string inName = a.Positionals().size() > 0 ? a.Positionals()[0] : "-";
+    const std::string outName = a.Positionals().size() > 1 ? a.Positionals()[1] : "-";
+
+    // Everything is checked before anything is created; the output follows the job's policy
+    // (a temporary renamed into place on success, never a clobbered file on failure).
+    std::unique_ptr<TStream> in;
+    struct stat inStat {};
+    if (inName == "-") {
+        in = SlurpStdin();
+        ::fstat(STDIN_FILENO, &inStat);
+    } else {
+        auto file = std::make_unique<TFileStream>(inName, fmOpenRead);
+        ::fstat(file->Handle(), &inStat);
+        in = std::move(file);
+    }
+    std::unique_ptr<TJobOutput> output;
+    if (outName != "-") {
+        try {
+            output = std::make_unique<TJobOutput>(outName, inStat, a.Flag("--force"));
+        } catch (const EFileJob& e) {
+            if (e.Cause() == TJobFailure::OutputExists)
+                throw std::runtime_error(std::string(e.what()) + " (use -f to replace it)");
+            throw;
+        }
+    }
+
+    cipher->Init(key.data(), keyBits, iv.empty() ? nullptr : iv.data());
+    SecureZero(key.data(), key.size());
+    if (block)
+        block->SetCipherMode(mode);
+    struct TBurn {
+        TDCP_cipher& c;
+        ~TBurn() { c.Burn(); }
+    } burn{*cipher};
+
+    std::unique_ptr<TStream> stdoutStream;
+    TStream& out = output ? static_cast<TStream&>(output->Open()) : *(stdoutStream = StdoutStream());
+    const int64_t size = in->Size() - in->Position();
+    if (a.Flag("--decrypt"))
+        cipher->DecryptStream(*in, out, size);
+    else
+        cipher->EncryptStream(*in, out, size);
+    if (output)
+        output->Commit();
+    return 0;
+}

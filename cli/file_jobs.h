@@ -1,0 +1,43 @@
+// What the encrypt and decrypt forms share: their options, the passphrase, and the checks made
+// before anything is asked or created.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "crypto/registry.h"
+
+// The options of encrypt and decrypt, for one pair of files and for many.
+const std::vector<OptionRule>& FileJobRules();
+
+// The settings every job of one command shares.
+struct TFileJobSettings {
+    bool encrypt = true;
+    const TDCP_cipherclass* cipher = nullptr;
+    const TDCP_hashclass* hash = nullptr;
+    std::string codepage;  // empty: the locale's
+    bool force = false;
+};
+
+// Reads -c, -H, --codepage and -f; refuses unknown names as usage errors.
+TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt);
+
+// The passphrase from -p, --passphrase-fd or the terminal (twice to confirm when encrypting),
+// as text in the locale's encoding. When standard input carries the data it is refused as the
+// passphrase's source.
+std::u16string ObtainPassphrase(const ParsedArgs& a, bool encrypt, bool stdinIsData);
+
+// Wipes the text's whole buffer.
+void WipePassphrase(std::u16string& text);
+
+// Refuses (std::runtime_error) to write encrypted or decrypted bytes to a terminal.
+void RefuseTerminalOutput(int fd, const std::string& name);
+
+// "1.5 MiB" and the like, for progress lines.
+std::string ByteCountText(double bytes);
+
+// The single-pair form of encrypt and decrypt, with '-' for standard input or output.
+int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings);
+// The many-file form (cli/batch.cpp).
+int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings);

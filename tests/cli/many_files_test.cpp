@@ -1,0 +1,160 @@
+// lockvane-cli over many files at once: outputs named as the window names them, a failure in the
+// middle that leaves the rest done, folders with -r (names with spaces and bytes that are not
+// UTF-8) and their layout under -t, the passphrase asked once, existing outputs, and Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <csignal>
+#include <filesystem>
+
+#include "job/OutputFile.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal.h"
+#include "tests/support/vectors.h"
+
+namespace {
+
+const std::string kCli = LOCKVANE_CLI_PATH;
+
+ProcessResult Cli(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {kCli};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv);
+}
+
+size_t CountLines(const std::string& s) {
+    return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
+}
+
+// Every file under a folder, as paths relative to it.
+std::vector<std::string> Tree(const std::string& root) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files.push_back(e.path().lexically_relative(root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class ManyFiles : public ::testing::Test {
+protected:
+    void SetUp() override { WriteFile(pw, {'s', 'e', 'c', 'r', 'e', 't', '\n'}); }
+    std::vector<std::string> Job(const std::string& verb, std::vector<std::string> operands) {
+        std::vector<std::string> args = {verb, "-c", "blowfish", "-H", "sha256", "-p", pw};
+        args.insert(args.end(), operands.begin(), operands.end());
+        return args;
+    }
+    TempDir dir;
+    const std::string pw = dir.File("pw");
+};
+
+TEST_F(ManyFiles, AFailureInTheMiddleLeavesTheRestDoneAndExitsOne) {
+    const std::vector<uint8_t> a = RandomBytes(5000, 1), c = RandomBytes(0, 2), d = RandomBytes(70001, 3);
+    WriteFile(dir.File("a.TXT"), a);
+    WriteFile(dir.File(".hidden"), c);
+    WriteFile(dir.File("d.tar.GZ"), d);
+    auto r = Cli(Job("encrypt", {dir.File("a.TXT"), dir.File("missing"), dir.File(".hidden"), dir.File("d.tar.GZ")}));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 files encrypted, 1 failed"), std::string::npos) << r.err;
+    EXPECT_EQ(CountLines(r.err), 2u) << r.err;  // one line for the failure, one summary
+
+    r = Cli(Job("decrypt", {"-j", "3", dir.File("a_Encrypted.txt"), dir.File(".hidden_Encrypted"),
+                            dir.File("d.tar_Encrypted.gz")}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("3 files decrypted, 0 failed"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadFile(dir.File("a_Encrypted_Decrypted.txt")) == a);
+    EXPECT_TRUE(ReadFile(dir.File(".hidden_Encrypted_Decrypted")) == c);
+    EXPECT_TRUE(ReadFile(dir.File("d.tar_Encrypted_Decrypted.gz")) == d);
+
+    // A second run meets the existing outputs: refused without -f, replaced with it.
+    r = Cli(Job("encrypt", {dir.File("a.TXT"), dir.File(".hidden"), dir.File("d.tar.GZ")}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("0 files encrypted, 3 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("use -f"), std::string::npos) << r.err;
+    r = Cli(Job("encrypt", {"-f", dir.File("a.TXT"), dir.File(".hidden"), dir.File("d.tar.GZ")}));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(ManyFiles, RecursiveTreeKeepsItsLayoutUnderTargetAndComesBack) {
+    const std::string tree = dir.File("my docs");
+    const std::string odd = "caf\xe9 \xff.BIN";  // Latin-1 bytes: not UTF-8
+    std::filesystem::create_directories(tree + "/sub dir/deeper");
+    std::map<std::string, std::vector<uint8_t>> files = {
+        {"top.txt", RandomBytes(100, 1)},
+        {"sub dir/" + odd, RandomBytes(9000, 2)},
+        {"sub dir/deeper/x y", RandomBytes(1, 3)},
+    };
+    for (const auto& [name, bytes] : files)
+        WriteFile(tree + "/" + name, bytes);
+    std::filesystem::create_directory(dir.File("out"));
+
+    auto r = Cli(Job("encrypt", {"-r", "-t", dir.File("out"), tree}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {"my docs/sub dir/caf\xe9 \xff_Encrypted.bin",
+                                               "my docs/sub dir/deeper/x y_Encrypted", "my docs/top_Encrypted.txt"};
+    EXPECT_EQ(Tree(dir.File("out")), expected);
+
+    std::filesystem::create_directory(dir.File("back"));
+    r = Cli(Job("decrypt", {"-r", "-t", dir.File("back"), dir.File("out/my docs")}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(dir.File("back/my docs/sub dir/caf\xe9 \xff_Encrypted_Decrypted.bin")) ==
+                files["sub dir/" + odd]);
+    EXPECT_TRUE(ReadFile(dir.File("back/my docs/top_Encrypted_Decrypted.txt")) == files["top.txt"]);
+
+    // Without -r a folder is one failure; beside their inputs the outputs join the tree.
+    r = Cli(Job("encrypt", {tree, dir.File("pw"), dir.File("pw2")}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is a folder"), std::string::npos) << r.err;
+    EXPECT_TRUE(FileExists(dir.File("pw_Encrypted")));
+}
+
+TEST_F(ManyFiles, PassphraseIsAskedOnceAndConfirmedOnceAtTheTerminal) {
+    for (int i = 0; i < 4; ++i)
+        WriteFile(dir.File("f" + std::to_string(i)), RandomBytes(1000 + i, i));
+    const TerminalResult t =
+        RunInTerminal({kCli, "encrypt", "-j", "2", dir.File("f0"), dir.File("f1"), dir.File("f2"), dir.File("f3")},
+                      {{"Passphrase: ", "typed\n"}, {"Confirm passphrase: ", "typed\n"}});
+    EXPECT_EQ(t.status, 0) << t.screen;
+    size_t prompts = 0;
+    for (size_t at = t.screen.find("assphrase: "); at != std::string::npos; at = t.screen.find("assphrase: ", at + 1))
+        ++prompts;
+    EXPECT_EQ(prompts, 2u) << t.screen;
+    EXPECT_NE(t.screen.find("4 files encrypted, 0 failed"), std::string::npos) << t.screen;
+    WriteFile(pw, {'t', 'y', 'p', 'e', 'd', '\n'});
+    auto r = Cli({"decrypt", "-p", pw, dir.File("f2_Encrypted"), dir.File("f3_Encrypted"), dir.File("f1_Encrypted")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(dir.File("f2_Encrypted_Decrypted")) == RandomBytes(1002, 2));
+}
+
+TEST_F(ManyFiles, CtrlCStopsEveryJobAndLeavesNoTemporaryOrPartialOutput) {
+    std::vector<std::string> args = {kCli, "encrypt", "-c", "3des", "-p", pw, "-j", "2"};
+    for (int i = 0; i < 6; ++i) {
+        WriteFile(dir.File("big" + std::to_string(i)), RandomBytes(40 << 20, i));
+        args.push_back(dir.File("big" + std::to_string(i)));
+    }
+    const pid_t pid = StartProcess(args, dir.File("err"));
+    // Stop as soon as the first temporaries appear, while both jobs are in their first chunks.
+    bool started = false;
+    for (int i = 0; i < 2000 && !started; ++i) {
+        usleep(5000);
+        for (const std::string& f : Tree(dir.Path()))
+            started = started || f.find(kPartialMarker) != std::string::npos;
+    }
+    ASSERT_TRUE(started);
+    kill(pid, SIGINT);
+    EXPECT_EQ(WaitProcess(pid), 128 + SIGINT);
+    for (const std::string& f : Tree(dir.Path())) {
+        EXPECT_EQ(f.find(kPartialMarker), std::string::npos) << f;
+        if (f.find("_Encrypted") != std::string::npos) {
+            EXPECT_EQ(ReadFile(dir.File(f)).size(), (40u << 20) + 16) << "incomplete output " << f;
+        }
+    }
+    const auto err = ReadFile(dir.File("err"));
+    EXPECT_NE(std::string(err.begin(), err.end()).find("stopped by"), std::string::npos);
+}
+
+}  // namespace
