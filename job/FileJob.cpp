@@ -12,6 +12,7 @@
 #include "crypto/cipher/blockcipher.h"
 #include "crypto/registry.h"
 #include "job/OutputFile.h"
+#include "platform/WriteBehindStream.h"
 #include "job/Pipeline.h"
 #include "platform/CodePage.h"
 #include "platform/Random.h"
@@ -318,8 +319,12 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
             output.Discard();
             return TJobOutcome::Cancelled;
         }
+        // The input must end where its size said: a file that grew, or one whose size says
+        // nothing (the system's /proc and /sys files report 0), would give a short output.
         struct stat after{};
-        if (done != expected || ::fstat(input->Handle(), &after) != 0 || after.st_size != inputSize)
+        uint8_t probe;
+        if (done != expected || ::fstat(input->Handle(), &after) != 0 || after.st_size != inputSize ||
+            input->Read(&probe, 1) != 0)
             throw EFileJob(TJobFailure::InputChanged,
                            "the input file " + Quoted(Params.InputFile) + " changed while it was read");
         input.reset();

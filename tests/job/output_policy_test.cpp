@@ -94,6 +94,17 @@ TEST(OutputPolicy, AnInputThatShrinksWhileItIsReadFailsTheJob) {
     EXPECT_EQ(TemporaryCount(dir.Path()), 0u);
 }
 
+// A system file whose size says 0 but that holds text must not give a header-only "success".
+TEST(OutputPolicy, AnInputLongerThanItsSizeFailsTheJob) {
+    TempDir dir;
+    TDCP_rc4 rc4;
+    TDCP_md5 md5;
+    std::string msg;
+    EXPECT_EQ(FailureOf(Params("/proc/version", dir.File("out"), false), rc4, md5, &msg), TJobFailure::InputChanged);
+    EXPECT_FALSE(FileExists(dir.File("out")));
+    EXPECT_EQ(TemporaryCount(dir.Path()), 0u);
+}
+
 TEST(OutputPolicy, ASymbolicLinkAsOutputGetsItsTargetReplacedAndStaysALink) {
     TempDir dir;
     WriteFile(dir.File("p"), RandomBytes(100, 4));
