@@ -59,6 +59,8 @@ public:
     void btnOutputBrowseClick(TComponent* Sender);
     void cbxCipherChange(TComponent* Sender);
     void boxPassphraseChange(TComponent* Sender);
+    // Enter in either passphrase box.
+    void boxPassphraseReturn(TComponent* Sender);
     void btnEncryptClick(TComponent* Sender);
     void btnDecryptClick(TComponent* Sender);
     void btnCloseClick(TComponent* Sender);
@@ -78,6 +80,8 @@ public:
 
     // Called by the job on the window thread.
     void ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled) override;
+    // The outcome, a failure with its cause (the job's own message) on a second line.
+    void ShowJobOutcomeWithReason(bool ModeEncrypt, bool Success, bool Cancelled, const std::string& Reason);
     void RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) override;
 
     // A job was started and its completion has not run yet.
@@ -92,6 +96,8 @@ private:
 
     TThreadTaf* fJob = nullptr;
     bool fClosing = false;
+    // Where the keyboard was when the job started; it goes back there when the job is over.
+    TControl* fFocusBeforeJob = nullptr;
 };
 
 // The program's main window while it exists.
