@@ -1,16 +1,18 @@
 // lockvane: the window program. The first argument decides what this run does: "/register" and
-// "/unregister" add or remove the file-manager verbs and end; anything else runs the window, with
-// a file and direction preselected when the first argument names an existing file.
+// "/unregister" add or remove the file-manager verbs and end, "--help" and "--version" print and
+// end; anything else runs the window, with a file and direction preselected when the first
+// argument names an existing file.
 #include "app/StartUp.h"
 #include "app/uMain.h"
 #include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
-    // Decided before the toolkit starts, since it takes its own options out of argv.
+    // Decided before the toolkit starts, since it takes its own options out of argv and needs a
+    // display, which none of the other branches does.
     const TCommandLine line = ReadCommandLine(argc, argv);
     const TStartUpBranch branch = ChooseStartUpBranch(line.A1);
     if (branch != TStartUpBranch::RunWindow)
-        return RunShellVerbBranch(branch);
+        return RunBranchWithoutWindow(branch);
     SetProgramCommandLine(line);
 
     TApplication app(argc, argv);
