@@ -1,6 +1,14 @@
 #include "app/ShellVerbs.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "platform/Exception.h"
 #include "platform/shell/CommandLine.h"
@@ -10,6 +18,19 @@
 // readers of the actions folder watch their folders or read them when a menu opens, Thunar reads
 // its file when it starts, and none of them listens for a notice. The verbs are in place when the
 // routines return.
+
+namespace {
+
+// The two verbs: key name, menu text, direction switch.
+struct TVerbRow {
+    const char* Key;
+    const char* Label;
+    const char* Direction;
+};
+const TVerbRow kVerbRows[] = {{"EncryptWithLockvane", "Encrypt with Lockvane", "/encrypt"},
+                              {"DecryptWithLockvane", "Decrypt with Lockvane", "/decrypt"}};
+
+}  // namespace
 
 std::string ShellVerbCommand(const std::string& ExecutablePath, const std::string& Direction) {
     // A path that holds a double quote or ends in a backslash gets the escapes that keep it whole.
@@ -50,14 +71,13 @@ void RegisterShellVerbs(const std::string& ExecutablePath) {
     TRegistry Reg;
     TFailures Failures;
     const std::string& E = ExecutablePath;
-    if (Reg.OpenKey("\\*\\shell\\EncryptWithLockvane", true))
-        Failures.Try([&] { Reg.WriteString("", "Encrypt with Lockvane"); });
-    if (Reg.OpenKey("\\*\\shell\\EncryptWithLockvane\\command", true))
-        Failures.Try([&] { Reg.WriteString("", ShellVerbCommand(E, "/encrypt")); });
-    if (Reg.OpenKey("\\*\\shell\\DecryptWithLockvane", true))
-        Failures.Try([&] { Reg.WriteString("", "Decrypt with Lockvane"); });
-    if (Reg.OpenKey("\\*\\shell\\DecryptWithLockvane\\command", true))
-        Failures.Try([&] { Reg.WriteString("", ShellVerbCommand(E, "/decrypt")); });
+    for (const TVerbRow& v : kVerbRows) {
+        const std::string key = std::string("\\*\\shell\\") + v.Key;
+        if (Reg.OpenKey(key, true))
+            Failures.Try([&] { Reg.WriteString("", v.Label); });
+        if (Reg.OpenKey(key + "\\command", true))
+            Failures.Try([&] { Reg.WriteString("", ShellVerbCommand(E, v.Direction)); });
+    }
     Reg.CloseKey();
     Failures.ThrowIfAny();
 }
@@ -65,14 +85,96 @@ void RegisterShellVerbs(const std::string& ExecutablePath) {
 void UnregisterShellVerbs() {
     TRegistry Reg;
     TFailures Failures;
-    if (Reg.OpenKey("\\*\\shell\\EncryptWithLockvane", false))
-        Failures.Try([&] { Reg.DeleteKey("command"); });
-    if (Reg.OpenKey("\\*\\shell\\DecryptWithLockvane", false))
-        Failures.Try([&] { Reg.DeleteKey("command"); });
-    if (Reg.OpenKey("\\*\\shell", false))
-        Failures.Try([&] { Reg.DeleteKey("EncryptWithLockvane"); });
-    if (Reg.OpenKey("\\*\\shell", false))
-        Failures.Try([&] { Reg.DeleteKey("DecryptWithLockvane"); });
+    for (const TVerbRow& v : kVerbRows)
+        if (Reg.OpenKey(std::string("\\*\\shell\\") + v.Key, false))
+            Failures.Try([&] { Reg.DeleteKey("command"); });
+    for (const TVerbRow& v : kVerbRows)
+        if (Reg.OpenKey("\\*\\shell", false))
+            Failures.Try([&] { Reg.DeleteKey(v.Key); });
     Reg.CloseKey();
     Failures.ThrowIfAny();
+}
+
+std::vector<std::string> WriteSystemShellVerbs(const std::string& ExecutablePath, const std::string& DataFolder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> written;
+    for (const TVerbRow& v : kVerbRows) {
+        const TShellVerbAction action =
+            ShellVerbActionOf(v.Key, v.Label, ShellVerbCommand(ExecutablePath, v.Direction));
+        for (const TActionFile& file : SystemWideActionFiles(action)) {
+            const fs::path path = fs::path(DataFolder) / file.RelativePath;
+            std::error_code ec;
+            fs::create_directories(path.parent_path(), ec);
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << file.Content;
+            out.close();
+            if (ec || !out)
+                throw Exception("cannot write " + path.string() + ": " + std::strerror(ec ? ec.value() : errno));
+            // Read by every user, run by none (the file managers read system-wide files whatever
+            // their mode).
+            ::chmod(path.c_str(), 0644);
+            written.push_back(path.string());
+        }
+    }
+    return written;
+}
+
+namespace {
+
+std::string Count(size_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+TShellVerbReport ReportShellVerbs(const std::vector<TActionStep>& Steps, bool Registering) {
+    TShellVerbReport report;
+    for (TFileManager manager : {TFileManager::Dolphin, TFileManager::Nautilus, TFileManager::Nemo,
+                                 TFileManager::Thunar, TFileManager::FileManagerActions}) {
+        std::vector<std::string> errors, folders;
+        std::set<std::string> changed, unchanged;
+        std::string place;
+        bool seen = false;
+        for (const TActionStep& s : Steps) {
+            if (s.Manager != manager || s.Install != Registering)
+                continue;
+            seen = true;
+            if (!s.Place.empty())
+                place = s.Place;
+            if (!s.Error.empty() && std::find(errors.begin(), errors.end(), s.Error) == errors.end())
+                errors.push_back(s.Error);
+            (s.Changed ? changed : unchanged).insert(s.Verb);
+            folders.insert(folders.end(), s.RemovedFolders.begin(), s.RemovedFolders.end());
+        }
+        if (!seen)
+            continue;
+        const std::string name = FileManagerName(manager) + ": ";
+        if (!errors.empty()) {
+            std::string line = name;
+            for (size_t i = 0; i < errors.size(); ++i)
+                line += (i ? "; " : "") + errors[i];
+            report.Failed.push_back(line);
+        } else if (Registering) {
+            for (const std::string& verb : changed)
+                unchanged.erase(verb);
+            std::string what;
+            if (!changed.empty())
+                what = "added " + Count(changed.size(), "action");
+            if (!unchanged.empty())
+                what += (what.empty() ? "updated " : " and updated ") + Count(unchanged.size(), "action");
+            report.Done.push_back(name + what + " in " + place);
+        } else if (changed.empty()) {
+            report.Done.push_back(name + "nothing to remove");
+        } else {
+            std::string line = name + "removed " + Count(changed.size(), "action") + " from " + place;
+            if (!folders.empty()) {
+                line +=
+                    ", and the empty " + std::string(folders.size() == 1 ? "folder" : "folders") + " made for them:";
+                for (size_t i = 0; i < folders.size(); ++i)
+                    line += (i ? ", " : " ") + folders[i];
+            }
+            report.Done.push_back(line);
+        }
+    }
+    return report;
 }

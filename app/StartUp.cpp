@@ -6,6 +6,8 @@
 #include <exception>
 
 #include "app/ShellVerbs.h"
+#include "platform/shell/FileManagerActions.h"
+
 
 TCommandLine ReadCommandLine(int argc, const char* const* argv) {
     TCommandLine line;
@@ -20,29 +22,91 @@ namespace {
 TCommandLine gProgramCommandLine;
 }  // namespace
 
-void SetProgramCommandLine(const TCommandLine& Line) { gProgramCommandLine = Line; }
+void SetProgramCommandLine(const TCommandLine& Line) {
+    gProgramCommandLine = Line;
+}
 
-const TCommandLine& ProgramCommandLine() { return gProgramCommandLine; }
+const TCommandLine& ProgramCommandLine() {
+    return gProgramCommandLine;
+}
 
 TStartUpBranch ChooseStartUpBranch(const std::string& A1) {
     if (A1 == "/unregister")
         return TStartUpBranch::Unregister;
     if (A1 == "/register")
         return TStartUpBranch::Register;
+    if (A1 == "--help")
+        return TStartUpBranch::Help;
+    if (A1 == "--version")
+        return TStartUpBranch::Version;
     return TStartUpBranch::RunWindow;
 }
 
-int RunShellVerbBranch(TStartUpBranch Branch) {
-    try {
-        if (Branch == TStartUpBranch::Register)
-            RegisterShellVerbs();
-        else if (Branch == TStartUpBranch::Unregister)
-            UnregisterShellVerbs();
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lockvane: %s\n", e.what());
-        return 1;
+std::string HelpText() {
+    return "Usage: lockvane [FILE [/decrypt]]\n"
+           "       lockvane /register | /unregister\n"
+           "       lockvane --help | --version\n"
+           "\n"
+           "Encrypts and decrypts files with a passphrase, in a window.\n"
+           "\n"
+           "  FILE            open the window with FILE as the input file, to encrypt it\n"
+           "  FILE /decrypt   the same, to decrypt it\n"
+           "  /register       add \"Encrypt with Lockvane\" and \"Decrypt with Lockvane\" to the\n"
+           "                  right-click menu of the file managers, for the current user\n"
+           "  /unregister     remove them again\n"
+           "  --help          show this help and exit\n"
+           "  --version       show the version and exit\n"
+           "\n"
+           "In the window, Tab moves through the fields and buttons, Alt+E encrypts, Alt+D\n"
+           "decrypts, Alt+Q quits, and Enter in a passphrase box starts the job.\n"
+           "lockvane-cli does the same from a terminal.\n";
+}
+
+std::string VersionText() {
+    return "lockvane " LOCKVANE_VERSION "\n";
+}
+
+int RunBranchWithoutWindow(TStartUpBranch Branch) {
+    switch (Branch) {
+        case TStartUpBranch::Help:
+            std::fputs(HelpText().c_str(), stdout);
+            break;
+        case TStartUpBranch::Version:
+            std::fputs(VersionText().c_str(), stdout);
+            break;
+        case TStartUpBranch::Register:
+        case TStartUpBranch::Unregister:
+            return RunShellVerbBranch(Branch);
+        case TStartUpBranch::RunWindow:
+            break;
     }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int RunShellVerbBranch(TStartUpBranch Branch) {
+    if (Branch != TStartUpBranch::Register && Branch != TStartUpBranch::Unregister)
+        return 0;
+    const bool registering = Branch == TStartUpBranch::Register;
+    TActionLog log;
+    std::string failure;
+    try {
+        if (registering)
+            RegisterShellVerbs();
+        else
+            UnregisterShellVerbs();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    const TShellVerbReport report = ReportShellVerbs(log.Steps(), registering);
+    for (const std::string& line : report.Done)
+        std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    for (const std::string& line : report.Failed)
+        std::fprintf(stderr, "lockvane: %s\n", line.c_str());
+    // A failure that no file manager's step accounts for (the program's own path, say).
+    if (!failure.empty() && report.Failed.empty())
+        std::fprintf(stderr, "lockvane: %s\n", failure.c_str());
+    return failure.empty() && report.Failed.empty() ? 0 : 1;
 }
 
 namespace {

@@ -21,6 +21,8 @@ const TCommandLine& ProgramCommandLine();
 enum class TStartUpBranch {
     Unregister,  // "/unregister": remove the verbs and end
     Register,    // "/register": add the verbs and end
+    Help,        // "--help": print how to start the program and end
+    Version,     // "--version": print the program's name and version and end
     RunWindow,   // anything else, or nothing
 };
 
@@ -29,9 +31,18 @@ enum class TStartUpBranch {
 // copy's switches) are not recognised and start the window.
 TStartUpBranch ChooseStartUpBranch(const std::string& A1);
 
-// Runs the Register or Unregister branch and returns the process's exit code: 0, or 1 after one
-// line on stderr naming what could not be done. Returns 0 at once for RunWindow.
+// Runs a branch that needs no window (every one but RunWindow) and returns the process's exit
+// code. Nothing here needs a display.
+int RunBranchWithoutWindow(TStartUpBranch Branch);
+
+// Runs the Register or Unregister branch and returns the process's exit code. Each file manager
+// gets one line: what was done for it on stdout, or what failed on stderr (prefixed "lockvane: "),
+// and then the exit code is 1. Returns 0 at once for the other branches.
 int RunShellVerbBranch(TStartUpBranch Branch);
+
+// What --help and --version print.
+std::string HelpText();
+std::string VersionText();
 
 // The preselection the window applies at creation.
 struct TPreselection {

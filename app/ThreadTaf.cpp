@@ -63,7 +63,7 @@ void TThreadTaf::Pourcentage(const void* /*Sender*/, int32_t Value) {
 
 void TThreadTaf::Done(bool Cancelled) {
     if (Window)
-        Window->ShowJobOutcome(ModeEncrypt, success, Cancelled);
+        Window->ShowJobOutcome(ModeEncrypt, success, Cancelled, success || Cancelled ? std::string() : failure);
     RestoreControls();
 }
 

@@ -17,8 +17,9 @@ class TJobWindow {
 public:
     virtual ~TJobWindow() = default;
     // Shows the outcome: "File encrypted" / "File Decrypted" on success, the generic failure
-    // message on failure; a cancelled job shows nothing. Returns when the user has closed it.
-    virtual void ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled) = 0;
+    // message on failure, with the job's Reason (its message, or empty) on a second line; a
+    // cancelled job shows nothing. Returns when the user has closed it.
+    virtual void ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled, const std::string& Reason) = 0;
     // Gives the inputs back and restores the two buttons' enabled states.
     virtual void RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) = 0;
 };

@@ -1,8 +1,14 @@
 #include "app/UnitUtilitaires.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -22,16 +28,73 @@ bool IsExistingFolder(const std::string& Name) {
     return !Name.empty() && ::stat(Name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool OutputNameIsValid(const std::string& Name) {
+namespace {
+
+std::string Quoted(const std::string& Name) {
+    return "'" + Name + "'";
+}
+
+std::string HomeFolderPath() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return {};
+}
+
+}  // namespace
+
+std::string OutputNameProblem(const std::string& Name) {
+    if (Name.empty())
+        return "no output file name was given";
     const std::string::size_type slash = Name.rfind('/');
     if (slash == std::string::npos)
-        return false;
-    if (!IsExistingFolder(Name.substr(0, slash + 1)))
-        return false;
+        return "the name " + Quoted(Name) + " has no folder";
+    const std::string folder = Name.substr(0, slash + 1);
+    struct stat st {};
+    // With its final "/", the folder part is found only if it is a folder.
+    if (::stat(folder.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == EACCES)
+            return "the folder " + Quoted(folder) + " cannot be reached: " + std::strerror(err);
+        // The folder part without its final "/", so that a file there is seen as a file.
+        const std::string bare = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+        if (::stat(bare.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return Quoted(bare) + " is not a folder";
+        return "the folder " + Quoted(folder) + " does not exist";
+    }
     for (std::string::size_type i = slash + 1; i < Name.size(); ++i)
         if (static_cast<unsigned char>(Name[i]) < 0x20)
-            return false;
-    return true;
+            return "the file name holds a control character";
+    return {};
+}
+
+bool OutputNameIsValid(const std::string& Name) {
+    return OutputNameProblem(Name).empty();
+}
+
+std::string InputNameProblem(const std::string& Name) {
+    if (Name.empty())
+        return "no input file name was given";
+    if (IsExistingFolder(Name))
+        return Quoted(Name) + " is a folder";
+    if (!IsExistingFile(Name))
+        return "there is no file " + Quoted(Name);
+    return {};
+}
+
+std::string OutputNameBesideInput(const std::string& OutputName, const std::string& InputFile) {
+    if (OutputName.empty() || OutputName.front() == '/')
+        return OutputName;
+    if (OutputName.rfind("~/", 0) == 0) {
+        const std::string home = HomeFolderPath();
+        return home.empty() ? OutputName : IncludeTrailingPathDelimiter(home) + OutputName.substr(2);
+    }
+    std::error_code ec;
+    const std::filesystem::path input = std::filesystem::absolute(InputFile, ec);
+    if (ec)
+        return OutputName;
+    return IncludeTrailingPathDelimiter(input.parent_path().string()) + OutputName;
 }
 
 std::string GroupThousands(const std::string& Digits) {

@@ -8,6 +8,16 @@
 // names an existing folder, and the file-name part after it contains no control character
 // (U+0000 to U+001F). An empty folder part fails; an empty file-name part passes.
 bool OutputNameIsValid(const std::string& Name);
+// Why OutputNameIsValid fails for Name, in a few words ("the folder '/a/b/' does not exist");
+// empty when it passes.
+std::string OutputNameProblem(const std::string& Name);
+// Why Name is not an existing file ("'/a/b' is a folder"); empty when it is one.
+std::string InputNameProblem(const std::string& Name);
+
+// The output name the window works with: a name that does not start with "/" is taken in the
+// folder of InputFile (made absolute from the working folder), and a leading "~/" stands for the
+// home folder. An empty name stays empty.
+std::string OutputNameBesideInput(const std::string& OutputName, const std::string& InputFile);
 
 // Inserts "," between groups of three digits counted from the right: "1234567" gives
 // "1,234,567"; three digits or fewer are returned unchanged. Whatever the locale.

@@ -1,6 +1,7 @@
 // lockvane: the window program. The first argument decides what this run does: "/register" and
-// "/unregister" add or remove the file-manager verbs and end; anything else runs the window, with
-// a file and direction preselected when the first argument names an existing file.
+// "/unregister" add or remove the file-manager verbs and end, "--help" and "--version" print and
+// end; anything else runs the window, with a file and direction preselected when the first
+// argument names an existing file.
 #include <csignal>
 
 #include "app/StartUp.h"
@@ -11,11 +12,12 @@ int main(int argc, char** argv) {
     // A file-size limit makes a write fail like any other write error (the job reports it and
     // removes its temporary) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Decided before the toolkit starts, since it takes its own options out of argv.
+    // Decided before the toolkit starts, since it takes its own options out of argv and needs a
+    // display, which none of the other branches does.
     const TCommandLine line = ReadCommandLine(argc, argv);
     const TStartUpBranch branch = ChooseStartUpBranch(line.A1);
     if (branch != TStartUpBranch::RunWindow)
-        return RunShellVerbBranch(branch);
+        return RunBranchWithoutWindow(branch);
     SetProgramCommandLine(line);
 
     TApplication app(argc, argv);

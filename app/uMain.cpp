@@ -19,6 +19,26 @@ namespace {
 
 const char* const kAllFilesFilter = "All Files (*.*) |*.*";
 
+// Room between a label and the value shown after it.
+constexpr int kValueGap = 4;
+
+// A value label stays where the window was designed to show it unless the label before it is
+// wider there (a face standing in for Arial with other metrics): then it moves right just enough.
+void PlaceValueAfter(const TLabel* Label, TLabel* Value) {
+    const int least = Label->Left() + Label->Width() + kValueGap;
+    if (Value->Left() < least)
+        Value->SetTopLeft(least, Value->Top());
+}
+
+// A message of the window, with the reason of the failure on a line of its own.
+std::string WithReason(const std::string& Message, std::string Reason) {
+    if (Reason.empty())
+        return Message;
+    if (Reason[0] >= 'a' && Reason[0] <= 'z')
+        Reason[0] = static_cast<char>(Reason[0] - 'a' + 'A');
+    return Message + "\n" + Reason;
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(TComponent* AOwner, const std::vector<TDCP_cipherclass>& Ciphers,
@@ -162,24 +182,21 @@ void TfrmMain::CreateControls() {
 
     btnEncrypt = named(new TFlatButton(this, this), "btnEncrypt");
     btnEncrypt->SetBounds(387, 168, 133, 32);
-    btnEncrypt->SetCaption("Encrypt");
+    btnEncrypt->SetCaption("&Encrypt");
     btnEncrypt->SetImage(":/icons/padlock-closed.svg", 24);
     btnEncrypt->SetCaptionLeftAligned(true);
-    btnEncrypt->SetShortcut("Alt+E");
     btnEncrypt->SetEnabled(false);
 
     btnDecrypt = named(new TFlatButton(this, this), "btnDecrypt");
     btnDecrypt->SetBounds(387, 215, 133, 33);
-    btnDecrypt->SetCaption("Decrypt");
+    btnDecrypt->SetCaption("&Decrypt");
     btnDecrypt->SetImage(":/icons/padlock-open.svg", 24);
     btnDecrypt->SetCaptionLeftAligned(true);
-    btnDecrypt->SetShortcut("Alt+D");
     btnDecrypt->SetEnabled(false);
 
     btnClose = named(new TFlatButton(this, this), "btnClose");
     btnClose->SetBounds(388, 320, 132, 33);
-    btnClose->SetCaption("Quit");
-    btnClose->SetShortcut("Alt+Q");
+    btnClose->SetCaption("&Quit");
 
     sWebLabel1 = named(new TWebLabel(this, this), "sWebLabel1");
     sWebLabel1->SetTopLeft(328, 359);
@@ -198,7 +215,14 @@ void TfrmMain::CreateControls() {
     Progress->SetTabOrder(3);
     Progress->SetAccessibleName("Progress");
 
-    ApplyTabOrder();
+    // Tab goes through the fields, then the buttons, then the links.
+    const std::initializer_list<TControl*> buttonsAndLinks = {btnInputBrowse, btnOutputBrowse, btnEncrypt, btnDecrypt,
+                                                              btnClose,       sWebLabel1,      sWebLabel2};
+    for (TControl* c : buttonsAndLinks)
+        c->SetTabStop(true);
+    ApplyTabOrder(buttonsAndLinks);
+    PlaceValueAfter(lblInputFileSize, dblInputFileSize);
+    PlaceValueAfter(lblKeySize, dblKeySize);
     // Screen readers announce each list and passphrase box with the label above it.
     lblCipher->SetFocusControl(cbxCipher);
     lblHash->SetFocusControl(cbxHash);
@@ -213,6 +237,8 @@ void TfrmMain::CreateControls() {
     cbxHash->OnChange = [this](TComponent* s) { cbxCipherChange(s); };
     boxPassphrase->OnChange = [this](TComponent* s) { boxPassphraseChange(s); };
     boxConfirmPassphrase->OnChange = [this](TComponent* s) { boxPassphraseChange(s); };
+    boxPassphrase->OnReturn = [this](TComponent* s) { boxPassphraseReturn(s); };
+    boxConfirmPassphrase->OnReturn = [this](TComponent* s) { boxPassphraseReturn(s); };
     btnEncrypt->OnClick = [this](TComponent* s) { btnEncryptClick(s); };
     btnDecrypt->OnClick = [this](TComponent* s) { btnDecryptClick(s); };
     btnClose->OnClick = [this](TComponent* s) { btnCloseClick(s); };
@@ -307,6 +333,14 @@ void TfrmMain::boxPassphraseChange(TComponent* /*Sender*/) {
     btnEncrypt->SetEnabled(!p.empty() && p == c && !bDec);
 }
 
+void TfrmMain::boxPassphraseReturn(TComponent* /*Sender*/) {
+    // Enter runs what the buttons offer: Encrypt once the passphrase is confirmed, else Decrypt.
+    if (btnEncrypt->EffectivelyEnabled())
+        btnEncrypt->Click();
+    else if (btnDecrypt->EffectivelyEnabled())
+        btnDecrypt->Click();
+}
+
 void TfrmMain::btnInputBrowseClick(TComponent* /*Sender*/) {
     TOpenDialog dialog;
     dialog.InitialDir = CurrentDir;
@@ -323,6 +357,7 @@ void TfrmMain::btnInputBrowseClick(TComponent* /*Sender*/) {
     boxConfirmPassphrase->SetText("");
     btnEncrypt->SetEnabled(false);
     btnDecrypt->SetEnabled(false);
+    Progress->SetPosition(0);
 }
 
 void TfrmMain::btnOutputBrowseClick(TComponent* /*Sender*/) {
@@ -349,13 +384,17 @@ void TfrmMain::RunJob(bool ModeEncrypt) {
     if (gJobBusy)
         return;
     const std::string input = boxInputFile->Text();
-    const std::string output = boxOutputFile->Text();
-    if (!IsExistingFile(input)) {
-        MessageDlg("Input filename doesn't exists !", mtConfirmation, mbOK);
+    if (const std::string problem = InputNameProblem(input); !problem.empty()) {
+        MessageDlg(WithReason("Input filename doesn't exists !", problem), mtConfirmation, mbOK);
         return;
     }
-    if (!OutputNameIsValid(output)) {
-        MessageDlg("Output filename is not valid !", mtConfirmation, mbOK);
+    // The window has no working folder to offer, so a name without a folder is put beside the
+    // input file, and the box shows the name that is used.
+    const std::string output = OutputNameBesideInput(boxOutputFile->Text(), input);
+    if (output != boxOutputFile->Text())
+        boxOutputFile->SetText(output);
+    if (const std::string problem = OutputNameProblem(output); !problem.empty()) {
+        MessageDlg(WithReason("Output filename is not valid !", problem), mtConfirmation, mbOK);
         return;
     }
     if (Trim(input) == Trim(output)) {
@@ -363,10 +402,10 @@ void TfrmMain::RunJob(bool ModeEncrypt) {
         return;
     }
     // Only a Yes here lets the job replace an existing output; a file that appears later is
-    // never replaced.
+    // never replaced. Replacing cannot be undone: Enter means No.
     fReplaceOutput = false;
     if (IsExistingFile(output)) {
-        if (MessageDlg("Output file already exists. Overwrite?", mtConfirmation, mbYesNoCancel) != mrYes)
+        if (MessageDlg("Output file already exists. Overwrite?", mtConfirmation, mbYesNoCancel, mrNo) != mrYes)
             return;
         fReplaceOutput = true;
     }
@@ -411,6 +450,7 @@ bool TfrmMain::StartJob(bool ModeEncrypt, const std::string& InputFile, const st
     job->btnDecryptWasEnabled = btnDecrypt->Enabled();
     job->Window = this;
     fJob = job;
+    fFocusBeforeJob = ActiveControl();
     DisableInputs();
     job->Start();
     return true;
@@ -421,14 +461,14 @@ void TfrmMain::Pourcentage(const void* /*Sender*/, int32_t Value) {
         Progress->SetPosition(Value);
 }
 
-void TfrmMain::ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled) {
-    // A job stopped by closing the window has nothing to report: its incomplete output is gone.
+void TfrmMain::ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled, const std::string& Reason) {
+    // A job stopped by closing the window has nothing to report: its output was left as it was.
     if (Cancelled)
         return;
     if (Success)
         MessageDlg(ModeEncrypt ? "File encrypted" : "File Decrypted", mtInformation, mbOK);
     else
-        MessageDlg("An error occurred while processing the file", mtError, mbOK);
+        MessageDlg(WithReason("An error occurred while processing the file", Reason), mtError, mbOK);
 }
 
 void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
@@ -437,6 +477,13 @@ void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
         c->SetEnabled(true);
     btnEncrypt->SetEnabled(EncryptWasEnabled);
     btnDecrypt->SetEnabled(DecryptWasEnabled);
+    // The bar showed the job while it ran and while its outcome was on screen; with the
+    // outcome acknowledged, no job is running.
+    Progress->SetPosition(0);
+    // Disabling the inputs moved the keyboard elsewhere (to Quit); it returns to where it was.
+    if (fFocusBeforeJob && fFocusBeforeJob->EffectivelyEnabled())
+        SetActiveControl(fFocusBeforeJob);
+    fFocusBeforeJob = nullptr;
     fJob = nullptr;
 }
 
@@ -460,7 +507,9 @@ void TfrmMain::FormCloseQuery(TComponent* /*Sender*/, bool& CanClose) {
     }
     if (gJobBusy) {
         fClosing = true;
-        if (MessageDlg("application is working ! Are you sure you want to quit ?", mtConfirmation, mbYesNo) != mrYes) {
+        // Quitting stops the job and loses its output: Enter means No.
+        if (MessageDlg("application is working ! Are you sure you want to quit ?", mtConfirmation, mbYesNo, mrNo) !=
+            mrYes) {
             fClosing = false;
             CanClose = false;
             return;
@@ -506,4 +555,5 @@ void TfrmMain::AppMessage(TMessage& Msg, bool& Handled) {
     boxConfirmPassphrase->SetText("");
     // Clearing boxes that were already empty changes nothing, so the buttons are settled here.
     boxPassphraseChange(this);
+    Progress->SetPosition(0);
 }

@@ -59,6 +59,8 @@ public:
     void btnOutputBrowseClick(TComponent* Sender);
     void cbxCipherChange(TComponent* Sender);
     void boxPassphraseChange(TComponent* Sender);
+    // Enter in either passphrase box.
+    void boxPassphraseReturn(TComponent* Sender);
     void btnEncryptClick(TComponent* Sender);
     void btnDecryptClick(TComponent* Sender);
     void btnCloseClick(TComponent* Sender);
@@ -77,7 +79,8 @@ public:
     void SetupFolders();
 
     // Called by the job on the window thread.
-    void ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled) override;
+    void ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled, const std::string& Reason) override;
+    // The outcome, a failure with its cause (the job's own message) on a second line.
     void RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) override;
 
     // A job was started and its completion has not run yet.
@@ -95,6 +98,8 @@ private:
     TThreadTaf* fJob = nullptr;
     bool fReplaceOutput = false;  // the answer to "Overwrite?" for the job about to start
     bool fClosing = false;
+    // Where the keyboard was when the job started; it goes back there when the job is over.
+    TControl* fFocusBeforeJob = nullptr;
 };
 
 // The program's main window while it exists.

@@ -8,7 +8,9 @@ packages=(
   fonts-liberation
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgcrypt20-dev nettle-dev libssl-dev libcrypto++-dev libmhash-dev php-cli
-  appstream desktop-file-utils xvfb xauth
+  appstream desktop-file-utils xvfb xauth lintian
+  fonts-dejavu-core
+  at-spi2-core python3-pyatspi dbus-daemon openbox
   libglib2.0-dev
   age gnupg openssl time util-linux bc
 )

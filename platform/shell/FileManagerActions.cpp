@@ -1,10 +1,13 @@
 #include "platform/shell/FileManagerActions.h"
 
+#include "platform/shell/ActionFolders.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -58,17 +61,28 @@ std::vector<fs::path> ConfigDirs() {
     return dirs;
 }
 
+// Below a data folder: the user's ($XDG_DATA_HOME) or the system's (/usr/share).
+fs::path DolphinRelative(const std::string& verb) {
+    return fs::path("kio/servicemenus") / (verb + ".desktop");
+}
+fs::path NemoRelative(const std::string& verb) {
+    return fs::path("nemo/actions") / (verb + ".nemo_action");
+}
+fs::path ActionsRelative(const std::string& verb) {
+    return fs::path("file-manager/actions") / (verb + ".desktop");
+}
+
 fs::path DolphinFile(const std::string& verb) {
-    return DataHome() / "kio/servicemenus" / (verb + ".desktop");
+    return DataHome() / DolphinRelative(verb);
 }
 fs::path NautilusDir() {
     return DataHome() / "nautilus/scripts";
 }
 fs::path NemoFile(const std::string& verb) {
-    return DataHome() / "nemo/actions" / (verb + ".nemo_action");
+    return DataHome() / NemoRelative(verb);
 }
 fs::path ActionsFile(const std::string& verb) {
-    return DataHome() / "file-manager/actions" / (verb + ".desktop");
+    return DataHome() / ActionsRelative(verb);
 }
 fs::path ThunarFile() {
     return ConfigHome() / "Thunar/uca.xml";
@@ -77,8 +91,10 @@ fs::path ThunarFile() {
 // ---------------------------------------------------------------------------------------------
 // Text.
 
+const char* const kMarkerKey = "X-Lockvane-Shell-Verb=";
+
 std::string MarkerLine(const std::string& verb) {
-    return "X-Lockvane-Shell-Verb=" + verb;
+    return kMarkerKey + verb;
 }
 std::string ThunarId(const std::string& verb) {
     return "lockvane-shell-verb-" + verb;
@@ -385,13 +401,9 @@ bool IsOurs(const fs::path& path, const std::string& markerLine) {
     return false;
 }
 
-// Writes through a temporary file in the same folder and renames it over the target, so the
-// target is never seen half-written.
+// Writes through a temporary file in the same (existing) folder and renames it over the target,
+// so the target is never seen half-written.
 void WriteAtomically(const fs::path& path, const std::string& content, mode_t mode) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec)
-        throw EShellActionError("cannot create " + path.parent_path().string() + ": " + ec.message());
     std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
@@ -422,18 +434,48 @@ void WriteAtomically(const fs::path& path, const std::string& content, mode_t mo
     }
 }
 
-// Writes a file of ours, refusing to replace a file that is someone else's.
-void WriteOurFile(const fs::path& path, const std::string& content, mode_t mode, const std::string& markerLine) {
-    if (Exists(path) && !IsOurs(path, markerLine))
-        throw EShellActionError(path.string() + " exists and was not written by Lockvane; it was left as it is");
-    WriteAtomically(path, content, mode);
+// The folders recorded by our files (of any verb) in a folder: a new file there takes them over,
+// so that they go with the last of those files.
+std::vector<fs::path> FoldersRecordedBeside(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        std::string content;
+        if (!it->is_regular_file(typeEc) || !ReadWhole(it->path(), content))
+            continue;
+        const bool ours = content.find(std::string("\n") + kMarkerKey) != std::string::npos ||
+                          content.find(std::string("\n# ") + kMarkerKey) != std::string::npos;
+        if (ours)
+            for (const fs::path& f : RecordedFolders(content))
+                found.push_back(f);
+    }
+    return found;
 }
 
-bool RemoveOurFile(const fs::path& path, const std::string& markerLine) {
-    if (!Exists(path) || !IsOurs(path, markerLine))
+// Writes a file of ours, refusing to replace a file that is someone else's. The folders made for
+// it are recorded in it, in comment lines (every format written this way takes "#" comments).
+// Returns whether the file is new.
+bool WriteOurFile(const fs::path& path, const std::string& content, mode_t mode, const std::string& markerLine) {
+    const bool exists = Exists(path);
+    if (exists && !IsOurs(path, markerLine))
+        throw EShellActionError(path.string() + " exists and was not written by Lockvane; it was left as it is");
+    std::vector<fs::path> folders = FoldersRecordedBeside(path.parent_path());
+    for (const fs::path& f : CreateFoldersFor(path))
+        folders.push_back(f);
+    WriteAtomically(path, content + FolderRecordLines(folders, "# ", ""), mode);
+    return !exists;
+}
+
+// Removes a file of ours; adds the folders it recorded to `folders`.
+bool RemoveOurFile(const fs::path& path, const std::string& markerLine, std::vector<fs::path>& folders) {
+    std::string content;
+    if (!Exists(path) || !IsOurs(path, markerLine) || !ReadWhole(path, content))
         return false;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         throw EShellActionError("cannot remove " + path.string() + ": " + Reason(errno));
+    for (const fs::path& f : RecordedFolders(content))
+        folders.push_back(f);
     return true;
 }
 
@@ -607,25 +649,32 @@ mode_t ModeOr(const fs::path& path, mode_t fallback) {
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : fallback;
 }
 
-void InstallThunar(const TShellVerbAction& a, const std::string& label) {
+// Returns whether the action is new.
+bool InstallThunar(const TShellVerbAction& a, const std::string& label) {
     const fs::path path = ThunarTarget();
     std::string content;
     if (Exists(path)) {
         if (!ReadWhole(path, content))
             throw EShellActionError("cannot read " + path.string() + ": " + Reason(errno));
     } else {
+        // The folders made for the file are recorded beside the note that we created it.
         content = ThunarSeed();
+        const std::string note = kThunarCreatedComment;
+        content.insert(content.find(note) + note.size(), FolderRecordLines(CreateFoldersFor(path), "<!-- ", " -->"));
     }
     TUcaLayout layout;
     if (!ScanUca(content, ThunarId(a.Verb), layout))
         throw EShellActionError(path.string() + " is not a list of Thunar actions; it was left as it is");
+    const bool isNew = layout.Ours.empty();
     content = WithoutOurActions(content, layout);
     ScanUca(content, ThunarId(a.Verb), layout);
     content.insert(layout.RootEnd, ThunarActionXml(a, label));
     WriteAtomically(path, content, ModeOr(path, 0644));
+    return isNew;
 }
 
-bool RemoveThunar(const std::string& verb) {
+// Adds the folders made for the file to `folders` when the file goes.
+bool RemoveThunar(const std::string& verb, std::vector<fs::path>& folders) {
     const fs::path path = ThunarTarget();
     std::string content;
     if (!Exists(path) || !ReadWhole(path, content))
@@ -634,9 +683,11 @@ bool RemoveThunar(const std::string& verb) {
     if (!ScanUca(content, ThunarId(verb), layout) || layout.Ours.empty())
         return false;
     content = WithoutOurActions(content, layout);
-    if (content == ThunarSeed()) {
+    if (WithoutFolderRecords(content) == ThunarSeed()) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             throw EShellActionError("cannot remove " + path.string() + ": " + Reason(errno));
+        for (const fs::path& f : RecordedFolders(content))
+            folders.push_back(f);
     } else {
         WriteAtomically(path, content, ModeOr(path, 0644));
     }
@@ -649,29 +700,92 @@ bool ThunarHas(const std::string& verb) {
     return ReadWhole(ThunarTarget(), content) && ScanUca(content, ThunarId(verb), layout) && !layout.Ours.empty();
 }
 
-// Runs each step, collecting failures so that one file manager's trouble does not stop the others.
-class TFailures {
+thread_local TActionLog* tCurrentLog = nullptr;
+
+// Runs each file manager's step, collecting failures so that one file manager's trouble does not
+// stop the others; every step goes to the current log when the run is finished.
+class TSteps {
 public:
-    template <typename F>
-    void Try(F&& step) {
+    TSteps(bool install, const std::string& verb) : fInstall(install), fVerb(verb) {}
+
+    // `place` names where the file manager's action lives; `step` returns whether it changed
+    // something. Either may fail (without a home folder, for one).
+    template <typename P, typename F>
+    void Run(TFileManager manager, P&& place, F&& step) {
+        TActionStep s;
+        s.Manager = manager;
+        s.Verb = fVerb;
+        s.Install = fInstall;
         try {
-            step();
+            s.Place = place().string();
+            s.Changed = step();
         } catch (const std::exception& e) {
-            if (!fMessage.empty())
-                fMessage += "; ";
-            fMessage += e.what();
+            s.Error = e.what();
+        }
+        fSteps.push_back(std::move(s));
+    }
+
+    // Removes the folders the removed files recorded, as far as they are empty now, and notes
+    // each one in the step of the file manager whose files recorded it.
+    void RemoveRecordedFolders(const std::vector<std::pair<TFileManager, std::vector<fs::path>>>& recorded) {
+        std::vector<fs::path> all;
+        for (const auto& [manager, folders] : recorded)
+            all.insert(all.end(), folders.begin(), folders.end());
+        for (const fs::path& removed : RemoveEmptyFolders(all)) {
+            for (const auto& [manager, folders] : recorded) {
+                if (std::find(folders.begin(), folders.end(), removed) == folders.end())
+                    continue;
+                for (TActionStep& s : fSteps)
+                    if (s.Manager == manager)
+                        s.RemovedFolders.push_back(removed.string());
+                break;
+            }
         }
     }
-    void ThrowIfAny() const {
-        if (!fMessage.empty())
-            throw EShellActionError(fMessage);
+
+    void Finish() const {
+        std::string message;
+        for (const TActionStep& s : fSteps) {
+            if (tCurrentLog)
+                tCurrentLog->Add(s);
+            if (!s.Error.empty())
+                message += (message.empty() ? "" : "; ") + s.Error;
+        }
+        if (!message.empty())
+            throw EShellActionError(message);
     }
 
 private:
-    std::string fMessage;
+    bool fInstall;
+    std::string fVerb;
+    std::vector<TActionStep> fSteps;
 };
 
 }  // namespace
+
+TActionLog::TActionLog() : fOuter(tCurrentLog) {
+    tCurrentLog = this;
+}
+
+TActionLog::~TActionLog() {
+    tCurrentLog = fOuter;
+}
+
+std::string FileManagerName(TFileManager Manager) {
+    switch (Manager) {
+        case TFileManager::Dolphin:
+            return "Dolphin";
+        case TFileManager::Nautilus:
+            return "Files (Nautilus)";
+        case TFileManager::Nemo:
+            return "Nemo";
+        case TFileManager::Thunar:
+            return "Thunar";
+        case TFileManager::FileManagerActions:
+            return "PCManFM-Qt, PCManFM and Caja";
+    }
+    return "?";
+}
 
 bool IsValidVerbName(const std::string& Verb) {
     if (Verb.empty() || Verb[0] == '.')
@@ -689,46 +803,43 @@ void InstallFileManagerActions(const TShellVerbAction& Action) {
     const std::string marker = MarkerLine(Action.Verb);
     const bool textOk = CommandFitsTextFormat(Action);
     const std::string unfit = "the command holds characters that cannot be written in ";
-    TFailures failures;
+    std::vector<fs::path> unused;
+    TSteps steps(true, Action.Verb);
 
-    // In the text formats, a command they cannot hold removes any older action instead.
-    failures.Try([&] {
-        if (!textOk) {
-            RemoveOurFile(DolphinFile(Action.Verb), marker);
-            throw EShellActionError(unfit + "a Dolphin service menu");
-        }
-        WriteOurFile(DolphinFile(Action.Verb), DolphinContent(Action, label), 0755, marker);
-    });
-    failures.Try([&] {
-        if (!textOk) {
-            RemoveOurFile(ActionsFile(Action.Verb), marker);
-            throw EShellActionError(unfit + "a file-manager action");
-        }
-        WriteOurFile(ActionsFile(Action.Verb), ActionsContent(Action, label), 0644, marker);
-    });
-    failures.Try([&] {
-        if (!textOk) {
-            RemoveOurFile(NemoFile(Action.Verb), marker);
-            throw EShellActionError(unfit + "a Nemo action");
-        }
-        WriteOurFile(NemoFile(Action.Verb), NemoContent(Action, label), 0644, marker);
-    });
-    failures.Try([&] {
+    // One file in a text format. A command the format cannot hold removes any older action instead.
+    auto textFile = [&](TFileManager manager, fs::path (*file)(const std::string&),
+                        std::string (*content)(const TShellVerbAction&, const std::string&), mode_t mode,
+                        const char* format) {
+        steps.Run(
+            manager, [&] { return file(Action.Verb).parent_path(); },
+            [&] {
+                if (!textOk) {
+                    RemoveOurFile(file(Action.Verb), marker, unused);
+                    throw EShellActionError(unfit + format);
+                }
+                return WriteOurFile(file(Action.Verb), content(Action, label), mode, marker);
+            });
+    };
+    textFile(TFileManager::Dolphin, DolphinFile, DolphinContent, 0755, "a Dolphin service menu");
+    textFile(TFileManager::FileManagerActions, ActionsFile, ActionsContent, 0644, "a file-manager action");
+    textFile(TFileManager::Nemo, NemoFile, NemoContent, 0644, "a Nemo action");
+    steps.Run(TFileManager::Nautilus, NautilusDir, [&] {
         // The script's name is the menu text: a script of ours under another name is replaced.
         const fs::path path = NautilusDir() / NautilusFileName(label);
+        bool renamed = false;
         for (const fs::path& old : OurNautilusScripts(Action.Verb))
             if (old != path)
-                RemoveOurFile(old, "# " + marker);
-        WriteOurFile(path, NautilusContent(Action), 0755, "# " + marker);
+                renamed |= RemoveOurFile(old, "# " + marker, unused);
+        return WriteOurFile(path, NautilusContent(Action), 0755, "# " + marker) && !renamed;
     });
-    failures.Try([&] {
+    steps.Run(TFileManager::Thunar, ThunarTarget, [&] {
         if (!textOk) {
-            RemoveThunar(Action.Verb);
+            RemoveThunar(Action.Verb, unused);
             throw EShellActionError(unfit + "a Thunar action");
         }
-        InstallThunar(Action, label);
+        return InstallThunar(Action, label);
     });
-    failures.ThrowIfAny();
+    steps.Finish();
 }
 
 bool RemoveFileManagerActions(const std::string& Verb) {
@@ -736,17 +847,47 @@ bool RemoveFileManagerActions(const std::string& Verb) {
         return false;
     const std::string marker = MarkerLine(Verb);
     bool removed = false;
-    TFailures failures;
-    failures.Try([&] { removed |= RemoveOurFile(DolphinFile(Verb), marker); });
-    failures.Try([&] { removed |= RemoveOurFile(ActionsFile(Verb), marker); });
-    failures.Try([&] { removed |= RemoveOurFile(NemoFile(Verb), marker); });
-    failures.Try([&] {
+    TSteps steps(false, Verb);
+    std::vector<std::pair<TFileManager, std::vector<fs::path>>> recorded;
+    auto run = [&](TFileManager manager, auto&& place, auto&& remove) {
+        recorded.emplace_back(manager, std::vector<fs::path>());
+        steps.Run(manager, place, [&] {
+            const bool done = remove(recorded.back().second);
+            removed |= done;
+            return done;
+        });
+    };
+    run(
+        TFileManager::Dolphin, [&] { return DolphinFile(Verb).parent_path(); },
+        [&](std::vector<fs::path>& folders) { return RemoveOurFile(DolphinFile(Verb), marker, folders); });
+    run(
+        TFileManager::FileManagerActions, [&] { return ActionsFile(Verb).parent_path(); },
+        [&](std::vector<fs::path>& folders) { return RemoveOurFile(ActionsFile(Verb), marker, folders); });
+    run(
+        TFileManager::Nemo, [&] { return NemoFile(Verb).parent_path(); },
+        [&](std::vector<fs::path>& folders) { return RemoveOurFile(NemoFile(Verb), marker, folders); });
+    run(TFileManager::Nautilus, NautilusDir, [&](std::vector<fs::path>& folders) {
+        bool any = false;
         for (const fs::path& path : OurNautilusScripts(Verb))
-            removed |= RemoveOurFile(path, "# " + marker);
+            any |= RemoveOurFile(path, "# " + marker, folders);
+        return any;
     });
-    failures.Try([&] { removed |= RemoveThunar(Verb); });
-    failures.ThrowIfAny();
+    run(TFileManager::Thunar, ThunarTarget,
+        [&](std::vector<fs::path>& folders) { return RemoveThunar(Verb, folders); });
+    steps.RemoveRecordedFolders(recorded);
+    steps.Finish();
     return removed;
+}
+
+std::vector<TActionFile> SystemWideActionFiles(const TShellVerbAction& Action) {
+    if (!IsValidVerbName(Action.Verb))
+        throw EShellActionError("invalid verb name '" + Action.Verb + "'");
+    if (!CommandFitsTextFormat(Action))
+        throw EShellActionError("the command holds characters that cannot be written in an action file");
+    const std::string label = CleanLabel(Action.Label, Action.Verb);
+    return {{DolphinRelative(Action.Verb).string(), DolphinContent(Action, label)},
+            {NemoRelative(Action.Verb).string(), NemoContent(Action, label)},
+            {ActionsRelative(Action.Verb).string(), ActionsContent(Action, label)}};
 }
 
 bool FileManagerActionsExist(const std::string& Verb) {

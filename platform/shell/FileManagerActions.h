@@ -10,7 +10,12 @@
 // of a program path or of a selected file name can change what runs. Each file carries a marker
 // naming its verb (a key in the .desktop formats, a comment in the script, the unique-id of the
 // Thunar action); only marked files are ever replaced or removed, so the user's own files and
-// actions are left alone.
+// actions are left alone. Folders created to hold the files are removed with the last of them
+// (ActionFolders.h).
+//
+// Dolphin, Nemo and the readers of file-manager actions also look in the system's data folders
+// ($XDG_DATA_DIRS, /usr/share): the same files there serve every user, and a user's own file of
+// the same name takes the place of the system's one.
 #pragma once
 
 #include <string>
@@ -48,3 +53,45 @@ bool RemoveFileManagerActions(const std::string& Verb);
 
 // Whether any file manager holds an action of the verb.
 bool FileManagerActionsExist(const std::string& Verb);
+
+// The file managers (or groups of them reading one format) that actions are written for.
+enum class TFileManager { Dolphin, Nautilus, Nemo, Thunar, FileManagerActions };
+// The name users know it by ("Dolphin", "PCManFM-Qt, PCManFM and Caja").
+std::string FileManagerName(TFileManager Manager);
+
+// What one file manager's part of installing or removing one verb's action did.
+struct TActionStep {
+    TFileManager Manager = TFileManager::Dolphin;
+    std::string Verb;
+    bool Install = true;  // true: written; false: removed
+    // Install: the action was not there before. Removal: an action was removed.
+    bool Changed = false;
+    std::string Place;                        // the folder, or for Thunar its file
+    std::vector<std::string> RemovedFolders;  // folders made for actions, removed once empty
+    std::string Error;                        // why the step failed; empty when it did not
+};
+
+// Collects the steps of every install and removal done on this thread while it exists.
+class TActionLog {
+public:
+    TActionLog();
+    ~TActionLog();
+    TActionLog(const TActionLog&) = delete;
+    TActionLog& operator=(const TActionLog&) = delete;
+    const std::vector<TActionStep>& Steps() const { return fSteps; }
+    void Add(const TActionStep& Step) { fSteps.push_back(Step); }
+
+private:
+    std::vector<TActionStep> fSteps;
+    TActionLog* fOuter;
+};
+
+// A file of an action for all users, its path relative to a system data folder (/usr/share).
+struct TActionFile {
+    std::string RelativePath;
+    std::string Content;
+};
+// The verb's action files for the file managers that read the system's data folders (Dolphin,
+// Nemo, the readers of file-manager actions). Each has the name and the content that
+// InstallFileManagerActions gives the user's own file.
+std::vector<TActionFile> SystemWideActionFiles(const TShellVerbAction& Action);

@@ -96,20 +96,24 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
         Publish(verb);
 }
 
-void TRegistry::Publish(const std::string& verb) {
-    const TVerb& state = fVerbs.at(verb);
+TShellVerbAction ShellVerbActionOf(const std::string& Verb, const std::string& Label, const std::string& Command) {
     TShellVerbAction action;
-    action.Verb = verb;
+    action.Verb = Verb;
     // A verb without a menu text shows its key name, as in the shell.
-    action.Label = state.Label.value_or(verb);
-    for (const std::string& arg : SplitCommandLine(*state.Command)) {
+    action.Label = Label.empty() ? Verb : Label;
+    for (const std::string& arg : SplitCommandLine(Command)) {
         // "%1" (or its long-name form "%L") stands for the chosen file.
         const bool file = arg == "%1" || arg == "%L";
         action.Command.push_back({file, file ? std::string() : arg});
     }
     if (action.Command.empty())
-        throw ERegistryException("Failed to set data for '': the command of '" + verb + "' is empty");
-    InstallFileManagerActions(action);
+        throw ERegistryException("Failed to set data for '': the command of '" + Verb + "' is empty");
+    return action;
+}
+
+void TRegistry::Publish(const std::string& verb) {
+    const TVerb& state = fVerbs.at(verb);
+    InstallFileManagerActions(ShellVerbActionOf(verb, state.Label.value_or(verb), *state.Command));
 }
 
 bool TRegistry::DeleteKey(const std::string& Key) {

@@ -58,3 +58,9 @@ private:
 
 // The full path of the running program.
 std::string OwnExecutablePath();
+
+struct TShellVerbAction;
+// The action a verb's two values describe: its menu text (empty: the key name) and its command
+// line, in which "%1" (or "%L") stands for the chosen file. Raises ERegistryException for an
+// empty command.
+TShellVerbAction ShellVerbActionOf(const std::string& Verb, const std::string& Label, const std::string& Command);

@@ -1,12 +1,15 @@
 #include "platform/ui/Controls.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QStyle>
 #include <QStyleOption>
 #include <QThread>
@@ -77,7 +79,19 @@ private:
     TForm* fForm;
 };
 
-// A flat button: no frame until the pointer is over it, an image and a caption on one line.
+// The text of a caption without its access-key marks: "&Encrypt" reads "Encrypt", "&&" one "&".
+QString WithoutAccessKeys(const QString& caption) {
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        out += caption[i];
+    }
+    return out;
+}
+
+// A flat button: no frame until the pointer is over it or the keyboard is on it, an image and a
+// caption on one line, the caption's access key underlined as the style wants it.
 class FlatButton : public QPushButton {
 public:
     explicit FlatButton(QWidget* parent) : QPushButton(parent) {
@@ -103,17 +117,26 @@ protected:
         QPainter p(this);
         QStyleOption opt;
         opt.initFrom(this);
-        const bool hot = isEnabled() && (underMouse() || isDown());
+        const bool focused = hasFocus();
+        const bool hot = isEnabled() && (underMouse() || isDown() || focused);
         if (hot) {
             opt.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
             opt.state |= QStyle::State_AutoRaise;
             style()->drawPrimitive(QStyle::PE_PanelButtonTool, &opt, &p, this);
         }
+        if (focused) {
+            QStyleOptionFocusRect frame;
+            frame.initFrom(this);
+            frame.rect = rect().adjusted(2, 2, -2, -2);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+        }
         const QRect area = rect().adjusted(4, 0, -4, 0);
         const QString caption = text();
+        const int mnemonic =
+            style()->styleHint(QStyle::SH_UnderlineShortcut, &opt, this) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
         const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
         const int gap = caption.isEmpty() ? 0 : 6;
-        const int textWidth = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(caption);
+        const int textWidth = caption.isEmpty() ? 0 : fontMetrics().size(Qt::TextShowMnemonic, caption).width();
         const int iconWidth = icon().isNull() ? 0 : fIconSize;
         int x = fLeftAligned ? area.left() : (width() - (iconWidth + gap + textWidth)) / 2;
         const int shift = isDown() ? 1 : 0;
@@ -124,15 +147,86 @@ protected:
         }
         if (!caption.isEmpty()) {
             const QRect textRect(x + shift, shift, rect().right() - x, height());
-            style()->drawItemText(&p, textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, palette(),
-                                  isEnabled(), caption, QPalette::ButtonText);
+            style()->drawItemText(&p, textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | mnemonic,
+                                  palette(), isEnabled(), caption, QPalette::ButtonText);
         }
+    }
+
+    // With the keyboard on it, Enter presses the button as Space does.
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat() &&
+            event->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
     }
 
 private:
     int fIconSize = 0;
     bool fLeftAligned = false;
 };
+
+// A link label: the link opens on a click, or with Enter or Space while the keyboard is on the
+// label, which then shows a focus frame. The toolkit's own keyboard walk through links is not
+// used: it takes Tab presses of its own and can keep the focus from leaving the label.
+class WebLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() &&
+            event->modifiers() == Qt::NoModifier) {
+            emit linkActivated(QString());
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+    }
+};
+
+// A link label as assistive technology sees it: a link, named by its text, described by its
+// address, that can be pressed.
+class WebLabelAccessible : public QAccessibleWidget {
+public:
+    explicit WebLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return widget()->accessibleName();
+        if (t == QAccessible::Description)
+            return widget()->toolTip();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return QStringList(pressAction()) << QAccessibleWidget::actionNames(); }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            emit static_cast<QLabel*>(widget())->linkActivated(QString());
+        else
+            QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        return action == pressAction() ? QStringList(QStringLiteral("Return")) : QStringList();
+    }
+};
+
+QAccessibleInterface* WebLabelAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLabel"))
+        if (auto* label = dynamic_cast<WebLabel*>(object))
+            return new WebLabelAccessible(label);
+    return nullptr;
+}
 
 QWidget* ParentWidget(TWinControl* parent) {
     return parent ? parent->Widget() : nullptr;
@@ -237,6 +331,15 @@ std::string TControl::AccessibleName() const {
     return Widget() ? S(Widget()->accessibleName()) : std::string();
 }
 
+void TControl::SetTabStop(bool Value) {
+    if (QWidget* w = Widget())
+        w->setFocusPolicy(Value ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool TControl::TabStop() const {
+    return Widget() && (Widget()->focusPolicy() & Qt::TabFocus);
+}
+
 TPoint TControl::ClientToScreen(TPoint P) const {
     if (!Widget())
         return P;
@@ -316,7 +419,21 @@ void TForm::SetAcceptFiles(bool Value) {
     Widget()->setAcceptDrops(Value);
 }
 
-void TForm::ApplyTabOrder() {
+TControl* TForm::ActiveControl() const {
+    QWidget* focused = Widget()->focusWidget();
+    // The inner widgets of a control (a list's own parts) stand for the control.
+    for (QWidget* w = focused; w && w != Widget(); w = w->parentWidget())
+        if (TControl* c = ControlOfWidget(w))
+            return c;
+    return nullptr;
+}
+
+void TForm::SetActiveControl(TControl* Control) {
+    if (Control && Control->Widget())
+        Control->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::ApplyTabOrder(std::initializer_list<TControl*> Then) {
     std::vector<QWidget*> chain;
     std::function<void(TWinControl*)> visit = [&](TWinControl* container) {
         std::vector<TWinControl*> children;
@@ -334,6 +451,9 @@ void TForm::ApplyTabOrder() {
         }
     };
     visit(this);
+    for (TControl* c : Then)
+        if (c->TabStop())
+            chain.push_back(c->Widget());
     for (size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
@@ -387,11 +507,16 @@ TEdit::TEdit(TComponent* AOwner, TWinControl* AParent)
         if (OnExit)
             OnExit(this);
     }));
+    QObject::connect(e, &QLineEdit::returnPressed, e, [this] {
+        if (OnReturn)
+            OnReturn(this);
+    });
 }
 
 void TEdit::ReleaseHandlers() {
     OnChange = nullptr;
     OnExit = nullptr;
+    OnReturn = nullptr;
 }
 
 std::string TEdit::Text() const {
@@ -563,10 +688,10 @@ std::string TFlatButton::Caption() const {
 
 void TFlatButton::SetCaption(const std::string& Value) {
     auto* b = static_cast<FlatButton*>(Widget());
-    // Setting a text resets a button's own shortcut; ours lives in a separate object.
+    // The text brings its access key as the button's shortcut.
     b->setText(Q(Value));
     if (b->accessibleName().isEmpty())
-        b->setAccessibleName(Q(Value));
+        b->setAccessibleName(WithoutAccessKeys(Q(Value)));
 }
 
 void TFlatButton::SetImage(const std::string& Resource, int Size) {
@@ -581,25 +706,8 @@ void TFlatButton::SetCaptionLeftAligned(bool Value) {
     static_cast<FlatButton*>(Widget())->SetLeftAligned(Value);
 }
 
-void TFlatButton::SetShortcut(const std::string& Keys) {
-    auto* b = static_cast<FlatButton*>(Widget());
-    for (QShortcut* old : b->findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly))
-        delete old;
-    if (Keys.empty())
-        return;
-    // A shortcut belongs to the button, so it works only while the button is usable.
-    auto* sc = new QShortcut(QKeySequence(Q(Keys)), b);
-    sc->setContext(Qt::WindowShortcut);
-    QObject::connect(sc, &QShortcut::activated, b, [b] {
-        if (b->isEnabled())
-            b->click();
-    });
-}
-
 std::string TFlatButton::Shortcut() const {
-    auto* b = static_cast<FlatButton*>(Widget());
-    const auto list = b->findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly);
-    return list.isEmpty() ? std::string() : S(list.front()->key().toString(QKeySequence::PortableText));
+    return S(static_cast<FlatButton*>(Widget())->shortcut().toString(QKeySequence::PortableText));
 }
 
 void TFlatButton::Click() {
@@ -611,7 +719,12 @@ void TFlatButton::Click() {
 // ---- TWebLabel ----
 
 TWebLabel::TWebLabel(TComponent* AOwner, TWinControl* AParent)
-    : TGraphicControl(AOwner, AParent, new QLabel(ParentWidget(AParent))) {
+    : TGraphicControl(AOwner, AParent, new WebLabel(ParentWidget(AParent))) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(WebLabelAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     auto* l = static_cast<QLabel*>(Widget());
     l->setTextFormat(Qt::RichText);
     l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "platform/Component.h"
@@ -53,6 +54,12 @@ public:
     // The name assistive technology reads for the control.
     void SetAccessibleName(const std::string& Name);
     std::string AccessibleName() const;
+
+    // Lets the keyboard reach a control that otherwise takes no focus (a flat button, a link
+    // label): Tab stops on it, and a click still does not take the focus. The form's keyboard
+    // order places it (TForm::ApplyTabOrder).
+    void SetTabStop(bool Value);
+    bool TabStop() const;
 
     TPoint ClientToScreen(TPoint P) const;
     TPoint ScreenToClient(TPoint P) const;
@@ -117,8 +124,14 @@ public:
     void SetAcceptFiles(bool Value);
     bool AcceptFiles() const { return fAcceptFiles; }
 
-    // Links the keyboard order of every windowed control inside the form from their TabOrder.
-    void ApplyTabOrder();
+    // The control that has (or, while the window is inactive, will get back) the keyboard focus;
+    // null when none has it.
+    TControl* ActiveControl() const;
+    void SetActiveControl(TControl* Control);
+
+    // Links the keyboard order of every windowed control inside the form from their TabOrder,
+    // then goes on through Then (controls made tab stops) in the order given.
+    void ApplyTabOrder(std::initializer_list<TControl*> Then = {});
 
     void Show();
     // Asks the form to close: OnCloseQuery decides.
@@ -160,6 +173,8 @@ public:
     TNotifyEvent OnChange;
     // The box lost keyboard focus to another control of the window.
     TNotifyEvent OnExit;
+    // Enter (or Return) was pressed in the box.
+    TNotifyEvent OnReturn;
     void ReleaseHandlers() override;
 };
 
@@ -211,17 +226,20 @@ public:
 };
 
 // A flat button showing an image (drawn from the program's SVG resources at the screen's
-// resolution) and a caption. Takes no keyboard focus; a shortcut such as "Alt+E" presses it.
+// resolution) and a caption. Takes no keyboard focus unless made a tab stop; then Space or Enter
+// presses it. An "&" in the caption underlines the next letter, and Alt with that letter presses
+// the button ("&&" shows one "&").
 class TFlatButton : public TGraphicControl {
 public:
     TFlatButton(TComponent* AOwner, TWinControl* AParent);
+    // The caption as set, access-key "&" included.
     std::string Caption() const;
     void SetCaption(const std::string& Value);
     // Resource name of an SVG image (":/icons/folder.svg") and its size in pixels.
     void SetImage(const std::string& Resource, int Size);
     bool HasImage() const;
     void SetCaptionLeftAligned(bool Value);
-    void SetShortcut(const std::string& Keys);
+    // The keys that press the button: the caption's access key ("Alt+E"); empty when it has none.
     std::string Shortcut() const;
     // Presses the button as a click would (nothing happens while it is disabled).
     void Click();
@@ -230,7 +248,8 @@ public:
     void ReleaseHandlers() override;
 };
 
-// A label that shows a text as a link and opens an address in the desktop's browser on a click.
+// A label that shows a text as a link and opens an address in the desktop's browser on a click,
+// or as a tab stop with Enter or Space.
 class TWebLabel : public TGraphicControl {
 public:
     TWebLabel(TComponent* AOwner, TWinControl* AParent);

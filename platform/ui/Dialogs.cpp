@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStringList>
 
 #include <optional>
@@ -30,37 +33,88 @@ TModalResult EscapeResult(TMsgDlgButtons Buttons) {
     }
 }
 
+QMessageBox::StandardButton StandardButtonOf(TModalResult Result) {
+    switch (Result) {
+        case mrOk:
+            return QMessageBox::Ok;
+        case mrYes:
+            return QMessageBox::Yes;
+        case mrNo:
+            return QMessageBox::No;
+        case mrCancel:
+            return QMessageBox::Cancel;
+        case mrNone:
+        default:
+            return QMessageBox::NoButton;
+    }
+}
+
+bool Offers(TMsgDlgButtons Buttons, TModalResult Result) {
+    switch (Result) {
+        case mrOk:
+            return Buttons == mbOK;
+        case mrYes:
+        case mrNo:
+            return Buttons != mbOK;
+        case mrCancel:
+            return Buttons == mbYesNoCancel;
+        case mrNone:
+        default:
+            return false;
+    }
+}
+
+// The requested default button if the box has it, otherwise its first button.
+TModalResult DefaultResult(TMsgDlgButtons Buttons, TModalResult Requested) {
+    if (Offers(Buttons, Requested))
+        return Requested;
+    return Buttons == mbOK ? mrOk : mrYes;
+}
+
 }  // namespace
 
-TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+const char* const kMessageBoxTitle = "Lockvane";
+
+int MessageBoxMinimumWidth() {
+    // Window managers draw the title in a bold face of about the application's size, between a
+    // menu button on one side and up to three buttons on the other; 180 pixels cover those
+    // buttons and the padding of the usual themes.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(QString::fromUtf8(kMessageBoxTitle)) + 180;
+}
+
+TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult DefaultButton) {
     const TModalResult escape = EscapeResult(Buttons);
+    const TModalResult preferred = DefaultResult(Buttons, DefaultButton);
     TModalResult answer = mrNone;
-    if (UiTestSeamInternal::AnswerMessage(Text, Type, Buttons, escape, answer))
+    if (UiTestSeamInternal::AnswerMessage(Text, Type, Buttons, preferred, escape, answer))
         return answer;
 
     const QMessageBox::Icon icon = Type == mtError         ? QMessageBox::Critical
                                    : Type == mtInformation ? QMessageBox::Information
                                                            : QMessageBox::Question;
-    QMessageBox box(icon, QStringLiteral("Lockvane"), QString::fromStdString(Text), QMessageBox::NoButton,
+    QMessageBox box(icon, QString::fromUtf8(kMessageBoxTitle), QString::fromStdString(Text), QMessageBox::NoButton,
                     DialogParent());
-    // The first button is the default one, as the buttons are listed.
+    box.setTextFormat(Qt::PlainText);
     switch (Buttons) {
         case mbOK:
             box.setStandardButtons(QMessageBox::Ok);
-            box.setDefaultButton(QMessageBox::Ok);
-            box.setEscapeButton(QMessageBox::Ok);
             break;
         case mbYesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
-            box.setEscapeButton(QMessageBox::No);
             break;
         case mbYesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Yes);
-            box.setEscapeButton(QMessageBox::Cancel);
             break;
     }
+    box.setDefaultButton(StandardButtonOf(preferred));
+    box.setEscapeButton(StandardButtonOf(escape));
+    // The box sizes itself to its text; a row as wide as the title needs keeps it from being
+    // cut by the window manager.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Ok:

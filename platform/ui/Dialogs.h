@@ -8,9 +8,17 @@ enum TMsgDlgButtons { mbOK, mbYesNo, mbYesNoCancel };
 enum TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
 
 // Shows Text in a modal box with the icon of Type (error, information, question) and the
-// buttons of Buttons over the active window; returns the button pressed. Closing the box
-// without a button counts as its escape button (OK, No, Cancel).
-TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
+// buttons of Buttons over the active window; returns the button pressed. Enter presses
+// DefaultButton (mrNone: the first button, OK or Yes); Escape, or closing the box without a
+// button, gives its escape button (OK, No, Cancel). A line break in Text starts a new line.
+TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                        TModalResult DefaultButton = mrNone);
+
+// The title of every message box.
+extern const char* const kMessageBoxTitle;
+// The least width of a message box: its title, beside the window manager's buttons and icon,
+// must be shown whole however short the text is.
+int MessageBoxMinimumWidth();
 
 // Filters are written as pairs "Description|pattern;pattern|Description|pattern". The pattern
 // "*.*" (every file on the system these filters were first written for) matches every file,

@@ -89,12 +89,12 @@ void SetProgressObserver(ProgressObserver Observer) {
 
 namespace UiTestSeamInternal {
 
-bool AnswerMessage(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult Escape,
-                   TModalResult& Answer) {
+bool AnswerMessage(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult Default,
+                   TModalResult Escape, TModalResult& Answer) {
     std::lock_guard<std::mutex> lock(State().Lock);
     if (!State().Enabled)
         return false;
-    UiTestSeam::ShownMessage m{Text, Type, Buttons, Escape, false};
+    UiTestSeam::ShownMessage m{Text, Type, Buttons, Default, Escape, false};
     if (!State().MessageAnswers.empty()) {
         m.Answer = State().MessageAnswers.front();
         m.Answered = true;

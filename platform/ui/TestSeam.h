@@ -18,6 +18,8 @@ struct ShownMessage {
     std::string Text;
     TMsgDlgType Type = mtInformation;
     TMsgDlgButtons Buttons = mbOK;
+    // The button Enter would have pressed.
+    TModalResult Default = mrNone;
     TModalResult Answer = mrNone;
     // False when no answer was queued and the box got its escape button.
     bool Answered = false;
@@ -55,8 +57,8 @@ void SetProgressObserver(ProgressObserver Observer);
 
 // Used by the toolkit itself.
 namespace UiTestSeamInternal {
-bool AnswerMessage(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult Escape,
-                   TModalResult& Answer);
+bool AnswerMessage(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult Default,
+                   TModalResult Escape, TModalResult& Answer);
 bool AnswerFileDialog(const UiTestSeam::FileDialogRequest& Request, std::optional<std::string>& FileName);
 bool RecordUrl(const std::string& Url);
 void NotifyProgress(const TProgressBar& Bar, int Position);

@@ -18,12 +18,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/ShellVerbs.h"
 #include "app/StartUp.h"
+#include "platform/shell/ActionFolders.h"
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/FileManagerActions.h"
 #include "platform/shell/Registry.h"
@@ -282,7 +284,8 @@ std::optional<TThunarAction> ThunarAction(const fs::path& uca, const std::string
     return std::nullopt;
 }
 
-// A snapshot of every file below a folder: content and permission bits (links: their target).
+// A snapshot of everything below a folder: each file's content and permission bits, each link's
+// target, each folder.
 using TSnapshot = std::map<std::string, std::string>;
 
 TSnapshot Snapshot(const fs::path& root) {
@@ -293,6 +296,8 @@ TSnapshot Snapshot(const fs::path& root) {
             snap[rel] = "-> " + fs::read_symlink(e.path()).string();
         else if (e.is_regular_file())
             snap[rel] = std::to_string(static_cast<unsigned>(e.status().permissions())) + ":" + Slurp(e.path());
+        else if (e.is_directory())
+            snap[rel] = "(folder)";
     }
     return snap;
 }
@@ -574,6 +579,7 @@ TEST_F(ShellVerbsTest, RegisteringTwiceGivesTheSameFilesAndUnregisteringRemovesT
     RegisterShellVerbs(exe);
     EXPECT_EQ(Snapshot(Root()), once);
 
+    // Files and the folders made for them.
     UnregisterShellVerbs();
     EXPECT_EQ(Snapshot(Root()), before);
     UnregisterShellVerbs();
@@ -732,25 +738,145 @@ TEST_F(ShellVerbsTest, XdgFoldersFallBackToTheHomeFolder) {
     EXPECT_TRUE(ThunarAction(home / ".config/Thunar/uca.xml", "lockvane-shell-verb-EncryptWithLockvane"));
     EXPECT_FALSE(fs::exists(Data() / "kio"));
     UnregisterShellVerbs();
-    EXPECT_EQ(Snapshot(home).size(), 0u);
+    EXPECT_TRUE(fs::is_empty(home)) << "the folders made for the actions are gone too";
 }
 
-TEST_F(ShellVerbsTest, StartUpBranchesRegisterTheRunningProgramAndReportFailure) {
-    EXPECT_EQ(RunShellVerbBranch(TStartUpBranch::Register), 0);
+// The lines a start-up branch prints: stdout and stderr, and its exit code.
+struct TBranchRun {
+    int Code;
+    std::vector<std::string> Out;
+    std::vector<std::string> Err;
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TBranchRun RunBranch(TStartUpBranch branch) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int code = RunShellVerbBranch(branch);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    return {code, SplitLines(out), SplitLines(err)};
+}
+
+TEST_F(ShellVerbsTest, StartUpBranchesSayWhatEachFileManagerGot) {
+    const std::string data = Data().string(), thunar = Uca().string();
+    TBranchRun r = RunBranch(TStartUpBranch::Register);
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Err, std::vector<std::string>{});
+    EXPECT_EQ(r.Out, (std::vector<std::string>{
+                         "Dolphin: added 2 actions in " + data + "/kio/servicemenus",
+                         "Files (Nautilus): added 2 actions in " + data + "/nautilus/scripts",
+                         "Nemo: added 2 actions in " + data + "/nemo/actions",
+                         "Thunar: added 2 actions in " + thunar,
+                         "PCManFM-Qt, PCManFM and Caja: added 2 actions in " + data + "/file-manager/actions",
+                     }));
     const std::string file = SelectedFile("r.bin");
     EXPECT_EQ(ReadBack(kVerbs[1], file)["dolphin"], Argv({OwnExecutablePath(), file, "/decrypt"}));
-    EXPECT_EQ(RunShellVerbBranch(TStartUpBranch::Unregister), 0);
-    EXPECT_FALSE(FileExists(Dolphin(kVerbs[1]).string()));
-    EXPECT_EQ(RunShellVerbBranch(TStartUpBranch::Unregister), 0);
 
-    // A data folder that cannot hold folders: reported on one line, exit code 1.
+    r = RunBranch(TStartUpBranch::Register);
+    EXPECT_EQ(r.Out.at(0), "Dolphin: updated 2 actions in " + data + "/kio/servicemenus");
+    EXPECT_EQ(r.Out.size(), 5u);
+
+    r = RunBranch(TStartUpBranch::Unregister);
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(
+        r.Out,
+        (std::vector<std::string>{
+            "Dolphin: removed 2 actions from " + data + "/kio/servicemenus" +
+                ", and the empty folders made for them: " + data + "/kio/servicemenus, " + data + "/kio",
+            "Files (Nautilus): removed 2 actions from " + data + "/nautilus/scripts" +
+                ", and the empty folders made for them: " + data + "/nautilus/scripts, " + data + "/nautilus",
+            "Nemo: removed 2 actions from " + data + "/nemo/actions" +
+                ", and the empty folders made for them: " + data + "/nemo/actions, " + data + "/nemo",
+            "Thunar: removed 2 actions from " + thunar +
+                ", and the empty folder made for them: " + Uca().parent_path().string(),
+            "PCManFM-Qt, PCManFM and Caja: removed 2 actions from " + data + "/file-manager/actions" +
+                ", and the empty folders made for them: " + data + "/file-manager/actions, " + data + "/file-manager",
+        }));
+    EXPECT_FALSE(FileExists(Dolphin(kVerbs[1]).string()));
+
+    r = RunBranch(TStartUpBranch::Unregister);
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, (std::vector<std::string>{"Dolphin: nothing to remove", "Files (Nautilus): nothing to remove",
+                                               "Nemo: nothing to remove", "Thunar: nothing to remove",
+                                               "PCManFM-Qt, PCManFM and Caja: nothing to remove"}));
+}
+
+TEST_F(ShellVerbsTest, StartUpBranchReportsEachFailingFileManagerAndExitsWithOne) {
+    // A data folder that cannot hold folders: every file manager reading it fails, Thunar does not.
     WriteFile((Root() / "not-a-folder").string(), {'x'});
     env.Set("XDG_DATA_HOME", (Root() / "not-a-folder").string());
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunShellVerbBranch(TStartUpBranch::Register), 1);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("lockvane: ", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const TBranchRun r = RunBranch(TStartUpBranch::Register);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out, std::vector<std::string>{"Thunar: added 2 actions in " + Uca().string()});
+    ASSERT_EQ(r.Err.size(), 4u);
+    const std::string cause = ": cannot create " + (Root() / "not-a-folder").string();
+    for (const char* name : {"Dolphin", "Files (Nautilus)", "Nemo", "PCManFM-Qt, PCManFM and Caja"}) {
+        const auto line = std::find_if(r.Err.begin(), r.Err.end(), [&](const std::string& l) {
+            return l.rfind("lockvane: " + std::string(name) + cause, 0) == 0;
+        });
+        EXPECT_NE(line, r.Err.end()) << name;
+    }
+}
+
+// Only folders created for the actions go, and only when nothing else is left in them.
+TEST_F(ShellVerbsTest, UnregisteringRemovesOnlyTheFoldersRegisteringCreatedWhenEmpty) {
+    fs::create_directories(Data() / "kio");            // there before: stays, though empty
+    fs::create_directories(Root() / "config/Thunar");  // likewise
+    const std::string exe = StandIn(Root() / "bin/lockvane");
+    const TSnapshot before = Snapshot(Root());
+    RegisterShellVerbs(exe);
+    WriteFile((Data() / "nemo/actions/mine.nemo_action").string(), {'m'});  // the user's own, added later
+    UnregisterShellVerbs();
+    EXPECT_TRUE(fs::is_directory(Data() / "kio"));
+    EXPECT_FALSE(fs::exists(Data() / "kio/servicemenus"));
+    EXPECT_TRUE(fs::is_directory(Root() / "config/Thunar"));
+    EXPECT_TRUE(FileExists((Data() / "nemo/actions/mine.nemo_action").string()));
+    EXPECT_FALSE(fs::exists(Data() / "nautilus"));
+    fs::remove(Data() / "nemo/actions/mine.nemo_action");
+    TSnapshot after = Snapshot(Root());
+    after.erase("data/nemo/actions");
+    after.erase("data/nemo");
+    EXPECT_EQ(after, before);
+}
+
+// The files the package installs for all users are the user's own files under the same names,
+// so that a user's registration takes their place rather than adding a second entry.
+TEST_F(ShellVerbsTest, SystemWideVerbsAreTheUsersFilesUnderTheSameNames) {
+    const fs::path system = Root() / "usr/share";
+    const std::string exe = StandIn(Root() / "bin/lockvane");
+    const std::vector<std::string> written = WriteSystemShellVerbs(exe, system.string());
+    RegisterShellVerbs(exe);
+    std::set<std::string> names;
+    for (const std::string& path : written) {
+        const std::string rel = fs::relative(path, system).string();
+        names.insert(rel);
+        ASSERT_TRUE(FileExists((Data() / rel).string())) << rel << " has no counterpart for the user";
+        EXPECT_EQ(Slurp(path), WithoutFolderRecords(Slurp(Data() / rel))) << rel;
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
+            << rel;
+    }
+    const std::set<std::string> expected = {
+        "kio/servicemenus/EncryptWithLockvane.desktop",     "kio/servicemenus/DecryptWithLockvane.desktop",
+        "nemo/actions/EncryptWithLockvane.nemo_action",     "nemo/actions/DecryptWithLockvane.nemo_action",
+        "file-manager/actions/EncryptWithLockvane.desktop", "file-manager/actions/DecryptWithLockvane.desktop"};
+    EXPECT_EQ(names, expected);
+    // The installed program's path, read back as Dolphin reads it.
+    WriteSystemShellVerbs("/usr/bin/lockvane", (Root() / "package").string());
+    auto kf = LoadKeyFile(Root() / "package/kio/servicemenus/DecryptWithLockvane.desktop");
+    EXPECT_EQ(DesktopEntryArgv(kf->Get("Desktop Action DecryptWithLockvane", "Exec"), "/f"),
+              Argv({"/usr/bin/lockvane", "/f", "/decrypt"}));
+    const TSnapshot installed = Snapshot(system);
+    UnregisterShellVerbs();
+    EXPECT_EQ(Snapshot(system), installed) << "unregistering leaves the files for all users alone";
 }
 
 TEST_F(ShellVerbsTest, RegistryKeysOutsideTheVerbsAreNotMapped) {

@@ -23,6 +23,11 @@ TEST(StartUp, FirstArgumentChoosesTheBranchExactly) {
         {"register", TStartUpBranch::RunWindow},
         {"/register ", TStartUpBranch::RunWindow},
         {"--register", TStartUpBranch::RunWindow},
+        {"--help", TStartUpBranch::Help},
+        {"--version", TStartUpBranch::Version},
+        {"--Help", TStartUpBranch::RunWindow},
+        {"-help", TStartUpBranch::RunWindow},
+        {"--version=1", TStartUpBranch::RunWindow},
         {"", TStartUpBranch::RunWindow},
         {"/home/user/report.txt", TStartUpBranch::RunWindow},
     };

@@ -15,7 +15,7 @@ namespace {
 
 class FakeWindow : public TJobWindow {
 public:
-    void ShowJobOutcome(bool encrypt, bool success, bool cancelled) override {
+    void ShowJobOutcome(bool encrypt, bool success, bool cancelled, const std::string& /*reason*/) override {
         std::lock_guard<std::mutex> l(m);
         outcome = {encrypt, success, cancelled};
         busyDuringCompletion = gJobBusy.load();

@@ -1,8 +1,11 @@
-// The window as it is drawn: a picture of it (docs/window.png comes from here), and the same
-// window at 150 % and 200 % scale, each run in a process of its own started with QT_SCALE_FACTOR.
+// The window as it is drawn: a picture of it (docs/window.png comes from here), the same window
+// at 150 % and 200 % scale, each run in a process of its own started with QT_SCALE_FACTOR, and
+// the window in a face other than Arial's metric twins, in a process whose fontconfig offers
+// only that face.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
@@ -112,5 +115,52 @@ TEST_P(Scales, WindowAtScale) {
 
 INSTANTIATE_TEST_SUITE_P(Window, Scales, ::testing::Values("1.5", "2"),
                          [](const auto& info) { return std::string(info.param) == "2" ? "x200" : "x150"; });
+
+// Runs inside the process the fallback-font test starts; skipped otherwise.
+TEST(FallbackFontWindow, EveryTextHasItsRoom) {
+    const char* expected = std::getenv("LOCKVANE_EXPECTED_FAMILY");
+    if (!expected)
+        GTEST_SKIP() << "run by the fallback-font test in a process of its own";
+    UiTestSeam::Reset();
+    TfrmMain form;
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_EQ(QFontInfo(form.Widget()->font()).family().toStdString(), expected) << "the test's fonts are not in use";
+    ExpectLayoutFits(form);
+    // Only what needed room moved; the rest stays where the window was designed.
+    EXPECT_GE(form.dblInputFileSize->Left(), 64);
+    EXPECT_GE(form.dblKeySize->Left(), 116);
+    EXPECT_EQ(form.btnEncrypt->Widget()->geometry(), QRect(387, 168, 133, 32));
+    EXPECT_EQ(form.grpOptions->Widget()->geometry(), QRect(8, 160, 297, 241));
+    EXPECT_EQ(form.lblKeySize->Left(), 8);
+    const std::string picture =
+        std::filesystem::path(LOCKVANE_SCREENSHOT_PATH).replace_filename("window-fallback-font.png");
+    form.Widget()->grab().save(QString::fromStdString(picture));
+    EXPECT_TRUE(UiTestSeam::TakeMessages().empty());
+}
+
+// A desktop without a face metric-compatible with Arial (DejaVu Sans only, as a system installed
+// without recommended packages has): the window is drawn with DejaVu Sans and every text still
+// has its room. Fontconfig is given a configuration that offers only the DejaVu faces.
+TEST(FallbackFont, WindowWithDejaVuSansOnly) {
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu";
+    ASSERT_TRUE(std::filesystem::exists(dejavu + "/DejaVuSans.ttf")) << "DejaVu Sans (fonts-dejavu-core) is needed";
+    TempDir fonts;
+    const std::string conf =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+        "  <dir>" +
+        dejavu + "</dir>\n  <cachedir>" + fonts.File("cache") +
+        "</cachedir>\n"
+        "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
+    WriteFile(fonts.File("fonts.conf"), std::vector<uint8_t>(conf.begin(), conf.end()));
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    ProcessOptions options;
+    options.env = {"FONTCONFIG_FILE=" + fonts.File("fonts.conf"), "LOCKVANE_EXPECTED_FAMILY=DejaVu Sans",
+                   "QT_QPA_PLATFORM=offscreen"};
+    const ProcessResult r = RunProcess({self, "--gtest_filter=FallbackFontWindow.*"}, options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;
+}
 
 }  // namespace

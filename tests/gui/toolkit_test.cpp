@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -302,6 +303,41 @@ TEST_F(RealDialogs, MessageBoxShowsItsIconAndButtonsAndReturnsThePressedOne) {
         });
         EXPECT_EQ(MessageDlg("Text", r.Type, r.Buttons), r.Result);
         EXPECT_TRUE(checked);
+    }
+}
+
+TEST_F(RealDialogs, EnterPressesTheDefaultButtonEscapeTheSafeOneAndTheTitleHasRoom) {
+    struct Row {
+        TMsgDlgButtons Buttons;
+        TModalResult Default;
+        Qt::Key Key;
+        TModalResult Result;
+    };
+    const Row rows[] = {
+        {mbYesNoCancel, mrNo, Qt::Key_Return, mrNo}, {mbYesNoCancel, mrNo, Qt::Key_Escape, mrCancel},
+        {mbYesNo, mrNo, Qt::Key_Return, mrNo},       {mbYesNo, mrNo, Qt::Key_Escape, mrNo},
+        {mbYesNo, mrNone, Qt::Key_Return, mrYes},    {mbYesNoCancel, mrOk, Qt::Key_Return, mrYes},
+        {mbOK, mrNone, Qt::Key_Return, mrOk},        {mbOK, mrNone, Qt::Key_Escape, mrOk},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.Buttons) + " default " + std::to_string(r.Default) + " key " +
+                     std::to_string(r.Key));
+        QString title, text;
+        int width = 0;
+        auto watch = WhenShown<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            width = box->width();
+            // As a user types it: to whatever has the keyboard focus.
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, r.Key);
+        });
+        EXPECT_EQ(MessageDlg("Short.\nA second line, <b>as typed</b>.", mtConfirmation, r.Buttons, r.Default),
+                  r.Result);
+        EXPECT_EQ(title.toStdString(), "Lockvane");
+        EXPECT_EQ(text.toStdString(), "Short.\nA second line, <b>as typed</b>.");
+        // However short the text, the box leaves the window manager room for the whole title.
+        EXPECT_GE(width, MessageBoxMinimumWidth());
+        EXPECT_GE(MessageBoxMinimumWidth(), QFontMetrics(QApplication::font()).horizontalAdvance(title) + 150);
     }
 }
 

@@ -2,7 +2,11 @@
 // proposed for a dropped file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "app/UnitUtilitaires.h"
 #include "tests/support/temp_dir.h"
@@ -27,31 +31,74 @@ TEST(UnitUtilitaires, GroupThousands) {
         EXPECT_EQ(GroupThousands(in), out) << in;
 }
 
-TEST(UnitUtilitaires, OutputNameIsValid) {
+TEST(UnitUtilitaires, OutputNameIsValidOrSaysWhyNot) {
     TempDir dir;
     WriteFile(dir.File("file"), {1});
     std::filesystem::create_directory(dir.File("sub"));
-    const std::pair<std::string, bool> cases[] = {
-        {dir.File("name"), true},
-        {dir.File("sub/name.bin"), true},
-        {dir.File("sub/"), true},  // the folder exists; an empty name passes here and fails in the job
-        {"/", true},
-        {dir.File("sub/../name"), true},
-        {"name", false},  // no folder part
-        {"", false},
-        {dir.File("missing/name"), false},
-        {dir.File("file/name"), false},  // a file is no folder
-        {dir.File("na\x01me"), false},
-        {dir.File("tab\tname"), false},
-        {dir.File("end\x1f"), false},
-        {dir.File(std::string("nul\0x", 5)), false},
+    const std::string q = "'";
+    // The name, and what is wrong with it (nothing: valid).
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.File("name"), ""},
+        {dir.File("sub/name.bin"), ""},
+        {dir.File("sub/"), ""},  // the folder exists; an empty name passes here and fails in the job
+        {"/", ""},
+        {dir.File("sub/../name"), ""},
+        {"name", "the name 'name' has no folder"},
+        {"", "no output file name was given"},
+        {dir.File("missing/name"), "the folder " + q + dir.File("missing/") + q + " does not exist"},
+        {dir.File("missing/deeper/name"), "the folder " + q + dir.File("missing/deeper/") + q + " does not exist"},
+        {dir.File("file/name"), q + dir.File("file") + q + " is not a folder"},
+        {dir.File("na\x01me"), "the file name holds a control character"},
+        {dir.File("tab\tname"), "the file name holds a control character"},
+        {dir.File("end\x1f"), "the file name holds a control character"},
+        {dir.File(std::string("nul\0x", 5)), "the file name holds a control character"},
         // Legal on this system, whatever other systems forbid.
-        {dir.File("a\"b*c:d<e>f?g|h\\i"), true},
-        {dir.File("space name \x7f"), true},
-        {dir.File("\xc3\xa9t\xc3\xa9"), true},
+        {dir.File("a\"b*c:d<e>f?g|h\\i"), ""},
+        {dir.File("space name \x7f"), ""},
+        {dir.File("\xc3\xa9t\xc3\xa9"), ""},
     };
-    for (const auto& [name, valid] : cases)
-        EXPECT_EQ(OutputNameIsValid(name), valid) << name;
+    for (const auto& [name, problem] : cases) {
+        EXPECT_EQ(OutputNameProblem(name), problem) << name;
+        EXPECT_EQ(OutputNameIsValid(name), problem.empty()) << name;
+    }
+}
+
+TEST(UnitUtilitaires, UnreachableOutputFolderSaysSo) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reaches every folder";
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("locked"));
+    std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::none);
+    EXPECT_EQ(OutputNameProblem(dir.File("locked/inner/name")),
+              "the folder '" + dir.File("locked/inner/") + "' cannot be reached: Permission denied");
+    std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::owner_all);
+}
+
+TEST(UnitUtilitaires, InputNameProblem) {
+    TempDir dir;
+    WriteFile(dir.File("file"), {1});
+    EXPECT_EQ(InputNameProblem(dir.File("file")), "");
+    EXPECT_EQ(InputNameProblem(""), "no input file name was given");
+    EXPECT_EQ(InputNameProblem(dir.Path()), "'" + dir.Path() + "' is a folder");
+    EXPECT_EQ(InputNameProblem(dir.File("absent")), "there is no file '" + dir.File("absent") + "'");
+}
+
+TEST(UnitUtilitaires, OutputNameBesideTheInput) {
+    const char* home = std::getenv("HOME");
+    ASSERT_TRUE(home && *home);
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"notes.enc", "/data/in/notes.txt", "/data/in/notes.enc"},
+        {"sub/notes.enc", "/data/in/notes.txt", "/data/in/sub/notes.enc"},
+        {"../out/notes.enc", "/data/in/notes.txt", "/data/in/../out/notes.enc"},
+        {"/elsewhere/notes.enc", "/data/in/notes.txt", "/elsewhere/notes.enc"},
+        {"~/notes.enc", "/data/in/notes.txt", std::string(home) + "/notes.enc"},
+        {"~notes.enc", "/data/in/notes.txt", "/data/in/~notes.enc"},
+        {"notes.enc", "notes.txt", cwd + "/notes.enc"},  // an input given relative to the working folder
+        {"", "/data/in/notes.txt", ""},
+    };
+    for (const auto& [output, input, expected] : cases)
+        EXPECT_EQ(OutputNameBesideInput(output, input), expected) << output << " beside " << input;
 }
 
 TEST(UnitUtilitaires, TrimRemovesBlanksAndControlCharactersAtBothEnds) {

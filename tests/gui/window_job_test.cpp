@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QProgressBar>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
@@ -21,7 +22,7 @@ namespace {
 
 using UiTestSeam::ShownMessage;
 
-// Every position the progress bar is given, and whether any came from the window thread.
+// Every position the progress bar is given, and those given on the window thread.
 class ProgressRecorder {
 public:
     ProgressRecorder() {
@@ -29,7 +30,7 @@ public:
             std::lock_guard<std::mutex> lock(fLock);
             fPositions.push_back(position);
             if (QThread::currentThread() == QCoreApplication::instance()->thread())
-                fOnWindowThread = true;
+                fOnWindowThread.push_back(position);
             if (fPause)
                 fPause(position);
         });
@@ -42,12 +43,15 @@ public:
         std::lock_guard<std::mutex> lock(fLock);
         return std::exchange(fPositions, {});
     }
-    bool SawWindowThread() const { return fOnWindowThread; }
+    std::vector<int> TakeFromWindowThread() {
+        std::lock_guard<std::mutex> lock(fLock);
+        return std::exchange(fOnWindowThread, {});
+    }
 
 private:
     std::mutex fLock;
     std::vector<int> fPositions;
-    std::atomic<bool> fOnWindowThread{false};
+    std::vector<int> fOnWindowThread;
     std::function<void(int)> fPause;
 };
 
@@ -64,12 +68,16 @@ protected:
         return dynamic_cast<TDCP_cipher*>(form->cbxCipher->ItemObject(form->cbxCipher->ItemIndex()));
     }
 
-    void ExpectOneMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    void ExpectOneMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                          TModalResult enter = mrNone) {
         const auto messages = UiTestSeam::TakeMessages();
         ASSERT_EQ(messages.size(), 1u) << (messages.empty() ? "no message" : messages[0].Text);
         EXPECT_EQ(messages[0].Text, text);
         EXPECT_EQ(messages[0].Type, type);
         EXPECT_EQ(messages[0].Buttons, buttons);
+        if (enter != mrNone) {
+            EXPECT_EQ(messages[0].Default, enter) << "the button Enter presses";
+        }
     }
 
     void ExpectInputsEnabled(bool enabled) {
@@ -97,57 +105,67 @@ TEST_F(WindowJobTest, EncryptThenDecryptThroughTheButtons) {
     EXPECT_TRUE(form->btnClose->EffectivelyEnabled());
     WaitForJob();
     ExpectOneMessage("File encrypted", mtInformation, mbOK);
-    EXPECT_EQ(progress.Take(), (std::vector<int>{33, 67, 100}));
-    EXPECT_FALSE(progress.SawWindowThread());
-    ASSERT_TRUE(WaitUntil([&] { return form->Progress->Position() == 100; }));
+    // The job's positions come from its thread; the bar empties once the outcome is closed.
+    EXPECT_EQ(progress.Take(), (std::vector<int>{33, 67, 100, 0}));
+    EXPECT_EQ(progress.TakeFromWindowThread(), std::vector<int>{0});
+    EXPECT_EQ(form->Progress->Position(), 0);
     ExpectInputsEnabled(true);
     EXPECT_EQ(States(*form), (ButtonStates{true, true}));
     EXPECT_EQ(ReadFile(dir.File("plain.bin")), plain) << "the input is never modified";
     EXPECT_EQ(std::filesystem::file_size(dir.File("sealed.bin")), plain.size() + HeaderSize(*SelectedCipher()));
 
-    static_cast<QProgressBar*>(form->Progress->Widget())->setValue(0);
     Prepare(dir.File("sealed.bin"), dir.File("opened.bin"), "correct horse");
     ClickButton(form->btnDecrypt);
     WaitForJob();
     ExpectOneMessage("File Decrypted", mtInformation, mbOK);
-    EXPECT_EQ(progress.Take(), (std::vector<int>{33, 67, 100}));
-    ASSERT_TRUE(WaitUntil([&] { return form->Progress->Position() == 100; }));
+    EXPECT_EQ(progress.Take(), (std::vector<int>{33, 67, 100, 0}));
     EXPECT_EQ(ReadFile(dir.File("opened.bin")), plain);
 }
 
-TEST_F(WindowJobTest, ASmallFileReportsOnceAndTheBarKeepsItsLastPosition) {
+TEST_F(WindowJobTest, ASmallFileReportsOnceAndTheBarEmptiesAfterTheOutcome) {
     WriteFile(dir.File("small"), std::vector<uint8_t>(100, 's'));
     ProgressRecorder progress;
     Prepare(dir.File("small"), dir.File("small.enc"));
     ClickButton(form->btnEncrypt);
     WaitForJob();
     ExpectOneMessage("File encrypted", mtInformation, mbOK);
-    EXPECT_EQ(progress.Take(), std::vector<int>{100});
+    EXPECT_EQ(progress.Take(), (std::vector<int>{100, 0}));
     Pump(20);
-    EXPECT_EQ(form->Progress->Position(), 100);
+    EXPECT_EQ(form->Progress->Position(), 0);
 }
 
 struct CheckRow {
     const char* Name;
     std::string Input;
     std::string Output;
-    const char* Message;
+    std::string Message;
 };
 
-TEST_F(WindowJobTest, ChecksBeforeAJob) {
+TEST_F(WindowJobTest, ChecksBeforeAJobSayWhatIsWrong) {
     WriteFile(dir.File("in"), std::vector<uint8_t>(10, 'i'));
     std::filesystem::create_directory(dir.File("folder"));
+    const std::string inputBad = "Input filename doesn't exists !\n";
+    const std::string outputBad = "Output filename is not valid !\n";
+    const std::string q = "'";
     const CheckRow rows[] = {
-        {"missing input", dir.File("nothing"), dir.File("out"), "Input filename doesn't exists !"},
-        {"empty input", "", dir.File("out"), "Input filename doesn't exists !"},
-        {"folder as input", dir.File("folder"), dir.File("out"), "Input filename doesn't exists !"},
-        {"bare output name", dir.File("in"), "out.bin", "Output filename is not valid !"},
-        {"output in a missing folder", dir.File("in"), dir.File("missing/out"), "Output filename is not valid !"},
-        {"control character in the output name", dir.File("in"), dir.File("out\x01"), "Output filename is not valid !"},
-        {"empty output", dir.File("in"), "", "Output filename is not valid !"},
+        {"missing input", dir.File("nothing"), dir.File("out"),
+         inputBad + "There is no file " + q + dir.File("nothing") + q},
+        {"empty input", "", dir.File("out"), inputBad + "No input file name was given"},
+        {"folder as input", dir.File("folder"), dir.File("out"),
+         inputBad + q + dir.File("folder") + q + " is a folder"},
+        {"output in a missing folder", dir.File("in"), dir.File("missing/out"),
+         outputBad + "The folder " + q + dir.File("missing/") + q + " does not exist"},
+        {"relative output in a missing folder", dir.File("in"), "missing/out",
+         outputBad + "The folder " + q + dir.File("missing/") + q + " does not exist"},
+        {"output below a file", dir.File("in"), dir.File("in/out"),
+         outputBad + q + dir.File("in") + q + " is not a folder"},
+        {"control character in the output name", dir.File("in"), dir.File("out\x01"),
+         outputBad + "The file name holds a control character"},
+        {"empty output", dir.File("in"), "", outputBad + "No output file name was given"},
         {"same name", dir.File("in"), dir.File("in"), "Output filename: Please choose a different name"},
         {"same name once trimmed", dir.File("in"), dir.File("in") + "  ",
          "Output filename: Please choose a different name"},
+        {"same name without its folder", dir.File("in"), "in", "Output filename: Please choose a different name"},
     };
     for (const CheckRow& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -161,6 +179,17 @@ TEST_F(WindowJobTest, ChecksBeforeAJob) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
 }
 
+TEST_F(WindowJobTest, AnOutputNameWithoutAFolderGoesBesideTheInput) {
+    std::filesystem::create_directory(dir.File("docs"));
+    WriteFile(dir.File("docs/notes.txt"), std::vector<uint8_t>(10, 'n'));
+    Prepare(dir.File("docs/notes.txt"), "notes.enc");
+    ClickButton(form->btnEncrypt);
+    WaitForJob();
+    ExpectOneMessage("File encrypted", mtInformation, mbOK);
+    EXPECT_EQ(form->boxOutputFile->Text(), dir.File("docs/notes.enc")) << "the box shows the name used";
+    EXPECT_EQ(std::filesystem::file_size(dir.File("docs/notes.enc")), 10 + HeaderSize(*SelectedCipher()));
+}
+
 TEST_F(WindowJobTest, AnExistingOutputIsOverwrittenOnlyOnYes) {
     WriteFile(dir.File("in"), std::vector<uint8_t>(10, 'i'));
     const std::vector<uint8_t> old(3, 'o');
@@ -170,7 +199,7 @@ TEST_F(WindowJobTest, AnExistingOutputIsOverwrittenOnlyOnYes) {
         UiTestSeam::QueueMessageAnswer(answer);
         ClickButton(form->btnEncrypt);
         EXPECT_FALSE(form->JobInFlight());
-        ExpectOneMessage("Output file already exists. Overwrite?", mtConfirmation, mbYesNoCancel);
+        ExpectOneMessage("Output file already exists. Overwrite?", mtConfirmation, mbYesNoCancel, mrNo);
         EXPECT_EQ(ReadFile(dir.File("out")), old);
     }
     UiTestSeam::QueueMessageAnswer(mrYes);
@@ -183,13 +212,22 @@ TEST_F(WindowJobTest, AnExistingOutputIsOverwrittenOnlyOnYes) {
     EXPECT_EQ(std::filesystem::file_size(dir.File("out")), 10 + HeaderSize(*SelectedCipher()));
 }
 
-TEST_F(WindowJobTest, AFailedJobReportsTheGenericError) {
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+TEST_F(WindowJobTest, AFailedJobReportsTheGenericErrorFirst) {
     // Shorter than the salt: nothing to decrypt.
     WriteFile(dir.File("short"), std::vector<uint8_t>(3, 's'));
     Prepare(dir.File("short"), dir.File("short.out"));
     ClickButton(form->btnDecrypt);
     WaitForJob();
-    ExpectOneMessage("An error occurred while processing the file", mtError, mbOK);
+    auto messages = UiTestSeam::TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(FirstLine(messages[0].Text), "An error occurred while processing the file");
+    EXPECT_NE(messages[0].Text.find("\n"), std::string::npos);
+    EXPECT_NE(messages[0].Text.find("shorter than its header"), std::string::npos) << messages[0].Text;
+    EXPECT_EQ(messages[0].Type, mtError);
     ExpectInputsEnabled(true);
     EXPECT_EQ(States(*form), (ButtonStates{true, true}));
 
@@ -199,7 +237,10 @@ TEST_F(WindowJobTest, AFailedJobReportsTheGenericError) {
     Prepare(dir.File("in"), dir.File("folder"));
     ClickButton(form->btnEncrypt);
     WaitForJob();
-    ExpectOneMessage("An error occurred while processing the file", mtError, mbOK);
+    messages = UiTestSeam::TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(FirstLine(messages[0].Text), "An error occurred while processing the file");
+    EXPECT_NE(messages[0].Text.find("Is a directory"), std::string::npos) << messages[0].Text;
     EXPECT_EQ(ReadFile(dir.File("in")), std::vector<uint8_t>(10, 'i'));
 }
 
@@ -228,6 +269,62 @@ TEST_F(WindowJobTest, OverwriteYesThenAFailingJobKeepsTheOldTarget) {
     EXPECT_EQ(ReadFile(dir.File("out")), old);
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".lockvane-partial."), std::string::npos) << entry.path();
+}
+
+TEST_F(WindowJobTest, AFailureShowsItsCauseOnASecondLine) {
+    form->ShowJobOutcome(true, false, false, "cannot create output file '/x/y': Permission denied");
+    ExpectOneMessage("An error occurred while processing the file\nCannot create output file '/x/y': Permission denied",
+                     mtError, mbOK);
+    form->ShowJobOutcome(false, false, false, "");
+    ExpectOneMessage("An error occurred while processing the file", mtError, mbOK);
+    form->ShowJobOutcome(false, true, false, "");
+    ExpectOneMessage("File Decrypted", mtInformation, mbOK);
+    form->ShowJobOutcome(true, false, true, "stopped");
+    EXPECT_TRUE(UiTestSeam::TakeMessages().empty()) << "a job stopped by closing the window reports nothing";
+}
+
+// Enter in either passphrase box runs Encrypt once the passphrase is confirmed, else Decrypt,
+// and nothing while neither is enabled.
+TEST_F(WindowJobTest, EnterInAPassphraseBoxRunsTheEnabledAction) {
+    // Long enough to hold a header, so that decrypting it succeeds too.
+    WriteFile(dir.File("in"), std::vector<uint8_t>(100, 'i'));
+    struct Row {
+        const char* Name;
+        const char* Passphrase;
+        const char* Confirmation;
+        bool StartedToDecrypt;
+        const char* Outcome;  // nullptr: nothing runs
+    };
+    const Row rows[] = {
+        {"passphrase only", "pw", "", false, "File Decrypted"},
+        {"confirmed", "pw", "pw", false, "File encrypted"},
+        {"confirmation differs", "pw", "px", false, "File Decrypted"},
+        {"confirmed, started to decrypt", "pw", "pw", true, "File Decrypted"},
+        {"no passphrase", "", "", false, nullptr},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        for (TEdit* box : {form->boxPassphrase, form->boxConfirmPassphrase}) {
+            SCOPED_TRACE(std::string(row.Name) +
+                         (box == form->boxPassphrase ? " / passphrase box" : " / confirmation"));
+            form->bDec = row.StartedToDecrypt;
+            Prepare(dir.File("in"), dir.File("out" + std::to_string(n++)));
+            form->boxPassphrase->SetText(row.Passphrase);
+            form->boxConfirmPassphrase->SetText(row.Confirmation);
+            box->SetFocus();
+            QTest::keyClick(box->Widget(), Qt::Key_Return);
+            Pump();
+            if (row.Outcome) {
+                WaitForJob();
+                ExpectOneMessage(row.Outcome, mtInformation, mbOK);
+                EXPECT_EQ(form->ActiveControl(), box) << "the keyboard is back where Enter was pressed";
+            } else {
+                EXPECT_FALSE(form->JobInFlight());
+                EXPECT_TRUE(UiTestSeam::TakeMessages().empty());
+            }
+        }
+    }
+    form->bDec = false;
 }
 
 TEST_F(WindowJobTest, ProgressOutsideZeroToHundredIsIgnored) {
@@ -275,10 +372,10 @@ TEST_F(CloseDuringJobTest, ConfirmedCloseCancelsRemovesTheOutputAndShowsNoSucces
     EXPECT_FALSE(form->Visible());
     EXPECT_FALSE(gJobBusy);
     EXPECT_FALSE(form->JobInFlight());
-    ExpectOneMessage("application is working ! Are you sure you want to quit ?", mtConfirmation, mbYesNo);
+    ExpectOneMessage("application is working ! Are you sure you want to quit ?", mtConfirmation, mbYesNo, mrNo);
     EXPECT_FALSE(std::filesystem::exists(dir.File("sealed.bin"))) << "the incomplete output is removed";
     EXPECT_EQ(ReadFile(dir.File("plain.bin")), plain);
-    EXPECT_EQ(recorder->Take(), std::vector<int>{33}) << "the engine stops after the chunk in progress";
+    EXPECT_EQ(recorder->Take(), (std::vector<int>{33, 0})) << "the engine stops after the chunk in progress";
     form.reset();
     Pump(20);
 }
@@ -310,11 +407,11 @@ TEST_F(CloseDuringJobTest, CloseAnsweredNoLetsTheJobFinish) {
     UiTestSeam::QueueMessageAnswer(mrNo);
     form->Close();
     EXPECT_TRUE(form->Visible());
-    ExpectOneMessage("application is working ! Are you sure you want to quit ?", mtConfirmation, mbYesNo);
+    ExpectOneMessage("application is working ! Are you sure you want to quit ?", mtConfirmation, mbYesNo, mrNo);
     release = true;
     WaitForJob();
     ExpectOneMessage("File encrypted", mtInformation, mbOK);
-    EXPECT_EQ(recorder->Take(), (std::vector<int>{33, 67, 100}));
+    EXPECT_EQ(recorder->Take(), (std::vector<int>{33, 67, 100, 0}));
     EXPECT_EQ(std::filesystem::file_size(dir.File("sealed.bin")), plain.size() + HeaderSize(*SelectedCipher()));
 }
 

@@ -1,5 +1,5 @@
 // The main window driven through its controls: layout, lists, key size, the passphrase rules,
-// the size label, start-up, folders, file dialogs, drops, shortcuts, links and accessibility.
+// the size label, start-up, folders, file dialogs, drops, the keyboard, links and accessibility.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -105,9 +106,10 @@ const ControlRow kControls[] = {
     {"boxPassphrase", "grpOptions", {8, 160, 265, 24}, "", 0, true},
     {"lblConfirmPassphrase", "grpOptions", {8, 192, 0, 0}, "Confirm passphrase", 0, true},
     {"boxConfirmPassphrase", "grpOptions", {8, 208, 265, 24}, "", 0, true},
-    {"btnEncrypt", "", {387, 168, 133, 32}, "Encrypt", 0, false},
-    {"btnDecrypt", "", {387, 215, 133, 33}, "Decrypt", 0, false},
-    {"btnClose", "", {388, 320, 132, 33}, "Quit", 0, true},
+    // The texts with their access keys.
+    {"btnEncrypt", "", {387, 168, 133, 32}, "&Encrypt", 0, false},
+    {"btnDecrypt", "", {387, 215, 133, 33}, "&Decrypt", 0, false},
+    {"btnClose", "", {388, 320, 132, 33}, "&Quit", 0, true},
     {"sWebLabel1", "", {328, 359, 0, 0}, LOCKVANE_MAKER_NAME, 0, true},
     {"sWebLabel2", "", {328, 381, 0, 0}, LOCKVANE_MAKER_URL, 0, true},
     {"Progress", "", {72, 415, 369, 17}, nullptr, 0, true},
@@ -178,26 +180,70 @@ TEST_F(WindowTest, EveryControlWithItsParentPositionTextTagAndState) {
     EXPECT_EQ(static_cast<QPushButton*>(form->btnDecrypt->Widget())->iconSize(), QSize(24, 24));
 }
 
-TEST_F(WindowTest, KeyboardOrderSkipsButtonsAndLabels) {
-    std::vector<std::string> order;
-    QWidget* start = form->boxInputFile->Widget();
-    QWidget* w = start;
-    do {
-        if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->window() == form->Widget()) {
-            TControl* c = nullptr;
-            for (int i = 0; i < form->ComponentCount(); ++i)
-                if (auto* ctl = dynamic_cast<TControl*>(form->Components(i)); ctl && ctl->Widget() == w)
-                    c = ctl;
-            order.push_back(c ? c->Name() : "(inner widget)");
-        }
-        w = w->nextInFocusChain();
-    } while (w != start);
-    EXPECT_EQ(order, (std::vector<std::string>{"boxInputFile", "boxOutputFile", "cbxCipher", "cbxHash", "boxPassphrase",
-                                               "boxConfirmPassphrase"}));
-    for (TControl* c :
-         std::initializer_list<TControl*>{form->btnEncrypt, form->btnDecrypt, form->btnClose, form->btnInputBrowse,
-                                          form->btnOutputBrowse, form->sWebLabel1, form->lblCipher, form->Progress})
+// The controls that hold the keyboard focus, in turn, as Tab (or Shift+Tab) is pressed
+// `presses` times from where the focus is.
+std::vector<std::string> FocusPath(TfrmMain& form, int presses, bool backwards = false) {
+    std::vector<std::string> path;
+    for (int i = 0; i < presses; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused)
+            break;
+        QTest::keyClick(focused, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        Pump();
+        std::string name = "(outside the window's controls)";
+        for (int c = 0; c < form.ComponentCount(); ++c)
+            if (auto* ctl = dynamic_cast<TControl*>(form.Components(c));
+                ctl && ctl->Widget() == QApplication::focusWidget())
+                name = ctl->Name();
+        path.push_back(name);
+    }
+    return path;
+}
+
+TEST_F(WindowTest, TabGoesThroughTheFieldsThenTheButtonsThenTheLinks) {
+    const std::vector<std::string> all = {"boxOutputFile",        "cbxCipher",      "cbxHash",         "boxPassphrase",
+                                          "boxConfirmPassphrase", "btnInputBrowse", "btnOutputBrowse", "btnEncrypt",
+                                          "btnDecrypt",           "btnClose",       "sWebLabel1",      "sWebLabel2",
+                                          "boxInputFile"};
+    form->boxPassphrase->SetText("pw");
+    form->boxConfirmPassphrase->SetText("pw");
+    form->boxInputFile->SetFocus();
+    EXPECT_EQ(FocusPath(*form, 13), all);
+    std::vector<std::string> back(all.rbegin() + 1, all.rend());
+    back.push_back("boxInputFile");
+    EXPECT_EQ(FocusPath(*form, 13, true), back);
+
+    // Disabled buttons are passed over.
+    form->boxPassphrase->SetText("");
+    form->boxConfirmPassphrase->SetText("");
+    form->boxPassphrase->SetFocus();
+    EXPECT_EQ(FocusPath(*form, 4),
+              (std::vector<std::string>{"boxConfirmPassphrase", "btnInputBrowse", "btnOutputBrowse", "btnClose"}));
+
+    // Labels and the progress bar are never stops; a click on a button leaves the focus where it is.
+    for (TControl* c : std::initializer_list<TControl*>{form->lblCipher, form->lblKeySize, form->dblKeySize,
+                                                        form->dblInputFileSize, form->Progress})
         EXPECT_EQ(c->Widget()->focusPolicy(), Qt::NoFocus) << c->Name();
+    form->boxPassphrase->SetFocus();
+    UiTestSeam::QueueFileDialogAnswer(std::nullopt);
+    ClickButton(form->btnOutputBrowse);
+    EXPECT_TRUE(form->boxPassphrase->Focused());
+    UiTestSeam::TakeFileDialogs();
+}
+
+TEST_F(WindowTest, SpaceOrEnterPressesTheButtonOrLinkTheKeyboardIsOn) {
+    for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        UiTestSeam::QueueFileDialogAnswer(std::nullopt);
+        form->btnInputBrowse->Widget()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->btnInputBrowse->Widget(), static_cast<Qt::Key>(key));
+        Pump();
+        EXPECT_EQ(UiTestSeam::TakeFileDialogs().size(), 1u) << key;
+    }
+    form->sWebLabel2->Widget()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->sWebLabel2->Widget(), Qt::Key_Return);
+    Pump();
+    EXPECT_EQ(UiTestSeam::TakeOpenedUrls(), std::vector<std::string>{LOCKVANE_MAKER_URL});
 }
 
 TEST_F(WindowTest, TextsFitWhereTheyAreLaidOut) {
@@ -217,7 +263,7 @@ TEST_F(WindowTest, EveryControlHasTheAccessibleNameOfItsLabel) {
         {form->dblKeySize, "Effective key size: " + form->dblKeySize->Caption()},
         {form->boxPassphrase, "Passphrase"},
         {form->boxConfirmPassphrase, "Confirm passphrase"},
-        {form->btnEncrypt, "Encrypt"},
+        {form->btnEncrypt, "Encrypt"},  // without the access key's mark
         {form->btnDecrypt, "Decrypt"},
         {form->btnClose, "Quit"},
         {form->sWebLabel1, LOCKVANE_MAKER_NAME},
@@ -236,6 +282,17 @@ TEST_F(WindowTest, EveryControlHasTheAccessibleNameOfItsLabel) {
     for (const auto& [control, name] : labelled) {
         const auto labels = LabelledBy(control->Widget());
         EXPECT_NE(std::find(labels.begin(), labels.end(), name), labels.end()) << control->Name();
+    }
+
+    // The links are links a screen reader can press.
+    for (TWebLabel* link : {form->sWebLabel1, form->sWebLabel2}) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(link->Widget());
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Link) << link->Name();
+        EXPECT_EQ(iface->text(QAccessible::Description).toStdString(), LOCKVANE_MAKER_URL);
+        ASSERT_NE(iface->actionInterface(), nullptr);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(UiTestSeam::TakeOpenedUrls(), std::vector<std::string>{LOCKVANE_MAKER_URL}) << link->Name();
     }
 
     // A value label follows its value.
@@ -601,6 +658,24 @@ TEST_F(WindowTest, OutputBrowseSetsOnlyTheOutputName) {
     EXPECT_EQ(dialogs[0].Filter, "All Files (*.*) |*.*");
 }
 
+TEST_F(WindowTest, ANewInputEmptiesTheProgressBar) {
+    WriteFile(dir.File("a"), {1});
+    form->Pourcentage(nullptr, 50);
+    UiTestSeam::QueueFileDialogAnswer(std::nullopt);
+    ClickButton(form->btnInputBrowse);
+    EXPECT_EQ(form->Progress->Position(), 50) << "a cancelled dialog changes nothing";
+    UiTestSeam::QueueFileDialogAnswer(dir.File("a"));
+    ClickButton(form->btnInputBrowse);
+    EXPECT_EQ(form->Progress->Position(), 0);
+
+    form->Pourcentage(nullptr, 70);
+    DropFiles(*form, CentreOf(*form, form->boxPassphrase), {QString::fromStdString(dir.File("a"))});
+    EXPECT_EQ(form->Progress->Position(), 70) << "a refused drop changes nothing";
+    DropFiles(*form, CentreOf(*form, form->boxInputFile), {QString::fromStdString(dir.File("a"))});
+    EXPECT_EQ(form->Progress->Position(), 0);
+    UiTestSeam::TakeFileDialogs();
+}
+
 // ---- drops ----
 
 struct DropRow {
@@ -692,31 +767,52 @@ TEST_F(WindowTest, DropOfTwoFilesTakesTheFirstAndAFileWithoutExtension) {
 
 // ---- shortcuts, quitting and links ----
 
-TEST_F(WindowTest, AltShortcutsPressTheButtons) {
-    // Disabled buttons ignore their shortcut.
+// Pixels darker than the face of buttons.
+int DarkPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() < 100)
+                ++n;
+    return n;
+}
+
+TEST_F(WindowTest, AccessKeysAreUnderlinedAndPressTheButtons) {
+    EXPECT_EQ(form->btnEncrypt->Shortcut(), "Alt+E");
+    EXPECT_EQ(form->btnDecrypt->Shortcut(), "Alt+D");
+    EXPECT_EQ(form->btnClose->Shortcut(), "Alt+Q");
+    // The letter is underlined: the caption is drawn as its text without the mark, plus a line.
+    auto* quit = static_cast<QPushButton*>(form->btnClose->Widget());
+    const QImage marked = quit->grab().toImage();
+    quit->setText("Quit");
+    const QImage plain = quit->grab().toImage();
+    form->btnClose->SetCaption("&Quit");
+    EXPECT_GT(DarkPixels(marked), DarkPixels(plain) + 3) << "no underline under the access key";
+    EXPECT_EQ(form->btnClose->Shortcut(), "Alt+Q");
+
+    // Disabled buttons ignore their keys.
     QTest::keyClick(form->Widget(), Qt::Key_E, Qt::AltModifier);
     QTest::keyClick(form->Widget(), Qt::Key_D, Qt::AltModifier);
-    Pump();
+    Pump(300);
     EXPECT_TRUE(UiTestSeam::TakeMessages().empty());
 
     form->boxPassphrase->SetText("pw");
     form->boxConfirmPassphrase->SetText("pw");
     // With no input file each press ends with the first check's message.
-    QTest::keyClick(form->Widget(), Qt::Key_E, Qt::AltModifier);
-    QTest::keyClick(form->Widget(), Qt::Key_D, Qt::AltModifier);
-    Pump();
-    const auto messages = UiTestSeam::TakeMessages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].Text, "Input filename doesn't exists !");
-    EXPECT_EQ(messages[1].Text, "Input filename doesn't exists !");
-    EXPECT_EQ(form->btnEncrypt->Caption(), "Encrypt");
-    EXPECT_EQ(form->btnEncrypt->Shortcut(), "Alt+E");
-    EXPECT_EQ(form->btnDecrypt->Shortcut(), "Alt+D");
-    EXPECT_EQ(form->btnClose->Shortcut(), "Alt+Q");
+    std::vector<UiTestSeam::ShownMessage> messages;
+    for (Qt::Key key : {Qt::Key_E, Qt::Key_D}) {
+        QTest::keyClick(form->Widget(), key, Qt::AltModifier);
+        ASSERT_TRUE(WaitUntil([&] {
+            for (auto& m : UiTestSeam::TakeMessages())
+                messages.push_back(m);
+            return messages.size() == (key == Qt::Key_E ? 1u : 2u);
+        }));
+    }
+    for (const auto& m : messages)
+        EXPECT_EQ(m.Text, "Input filename doesn't exists !\nNo input file name was given");
 
     QTest::keyClick(form->Widget(), Qt::Key_Q, Qt::AltModifier);
-    Pump();
-    EXPECT_FALSE(form->Visible()) << "Alt+Q quits";
+    EXPECT_TRUE(WaitUntil([&] { return !form->Visible(); })) << "Alt+Q quits";
 }
 
 TEST_F(WindowTest, QuitClosesAtOnceWhenIdle) {
