@@ -1,0 +1,227 @@
+// SHA-512 compression with the message schedule on AVX2. Blocks are taken in pairs: the
+// schedules of both are computed together, one block in each 128-bit half of the vector
+// registers, two words of each per half, and stored with the round constants added into a table
+// from which the steps of each block run on the general registers (with BMI2's rotations, which
+// leave their source intact). The schedule of the next pair is computed between the steps of the
+// current pair's first block, where the vector units would otherwise stand idle.
+#include "crypto/hashes/sha512.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <utility>
+
+#include "platform/SecureWipe.h"
+
+#define LV_AVX2 __attribute__((target("avx2,bmi2")))
+#define LV_AVX2_INLINE __attribute__((target("avx2,bmi2"), always_inline)) inline
+
+namespace {
+
+// Words t and t + 1 of two blocks' schedules: the first block's in the low half, the second's in
+// the high half.
+using Pair = __m256i;
+
+LV_AVX2_INLINE Pair Shr(Pair x, int n) {
+    return _mm256_srli_epi64(x, n);
+}
+LV_AVX2_INLINE Pair Shl(Pair x, int n) {
+    return _mm256_slli_epi64(x, n);
+}
+LV_AVX2_INLINE Pair Xor(Pair x, Pair y) {
+    return _mm256_xor_si256(x, y);
+}
+LV_AVX2_INLINE Pair Add(Pair x, Pair y) {
+    return _mm256_add_epi64(x, y);
+}
+
+// sigma0(x) = (x >>> 1) ^ (x >>> 8) ^ (x >> 7); the rotation by 8 is a byte shuffle.
+LV_AVX2_INLINE Pair SmallSigma0(Pair x) {
+    const Pair rot8 = _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8,  //
+                                       1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8);
+    return Xor(Xor(Shr(x, 1), Shl(x, 63)), Xor(_mm256_shuffle_epi8(x, rot8), Shr(x, 7)));
+}
+
+// sigma1(x) = (x >>> 19) ^ (x >>> 61) ^ (x >> 6).
+LV_AVX2_INLINE Pair SmallSigma1(Pair x) {
+    return Xor(Xor(Xor(Shr(x, 19), Shl(x, 45)), Xor(Shr(x, 61), Shl(x, 3))), Shr(x, 6));
+}
+
+// The schedule of a pair of blocks, built two words at a time into a table: row k holds words 2k
+// and 2k + 1 of both blocks plus their round constants.
+struct Schedule {
+    Pair X[8];  // the last sixteen words, words 2k and 2k + 1 in X[k % 8]
+    Pair* Table;
+    const uint8_t* First;
+    const uint8_t* Second;
+
+    // Row K: the first eight rows load the blocks; each later one follows from earlier words,
+    // W[t] = sigma1(W[t - 2]) + W[t - 7] + sigma0(W[t - 15]) + W[t - 16], two at a time: t - 2
+    // and t - 1 are the row before, while t - 7, t - 6 and t - 15, t - 14 straddle two rows.
+    template <int K>
+    LV_AVX2_INLINE void Row() {
+        Pair& x = X[K % 8];
+        if constexpr (K < 8) {
+            // Makes each 64-bit word big-endian.
+            const Pair swap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                               7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(First + 16 * K));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Second + 16 * K));
+            x = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), swap);
+        } else {
+            const Pair w7 = _mm256_alignr_epi8(X[(K - 3) % 8], X[(K - 4) % 8], 8);
+            const Pair w15 = _mm256_alignr_epi8(X[(K - 7) % 8], x, 8);
+            x = Add(Add(x, SmallSigma0(w15)), Add(w7, SmallSigma1(X[(K - 1) % 8])));
+        }
+        const Pair constants = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha512RoundConstants + 2 * K)));
+        _mm256_store_si256(Table + K, Add(x, constants));
+    }
+};
+
+LV_AVX2_INLINE uint64_t Rotr(uint64_t x, int n) {
+    return (x >> n) | (x << (64 - n));
+}
+
+// Keeps the compiler from regrouping a sum: the additions of a step are ordered so that the
+// values computed last (the Sigma functions of the newest a and e) are added last.
+#define LV_SETTLE(x) __asm__("" : "+r"(x))
+
+// One step, with wk the schedule word plus round constant; the working variables rotate by
+// renaming. Maj(a, b, c) = (a & (b ^ c)) ^ (b & c), where b ^ c is the a ^ b of the step before.
+#define LV_STEP(a, b, c, d, e, f, g, h, wk)                          \
+    do {                                                             \
+        const uint64_t hk = h + (wk);                                \
+        uint64_t dk = d + hk;                                        \
+        LV_SETTLE(dk);                                               \
+        const uint64_t ch = g ^ (e & (f ^ g));                       \
+        const uint64_t s1 = Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41); \
+        uint64_t t1 = hk + ch;                                       \
+        LV_SETTLE(t1);                                               \
+        t1 += s1;                                                    \
+        d = dk + ch;                                                 \
+        LV_SETTLE(d);                                                \
+        d += s1;                                                     \
+        const uint64_t ab = a ^ b;                                   \
+        uint64_t an = t1 + ((a & bc) ^ (b & c));                     \
+        LV_SETTLE(an);                                               \
+        h = an + (Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39));          \
+        bc = ab;                                                     \
+    } while (0)
+
+// The working variables of one block.
+struct Working {
+    uint64_t a, b, c, d, e, f, g, h, bc;
+
+    LV_AVX2_INLINE explicit Working(const uint64_t* State)
+        : a(State[0]),
+          b(State[1]),
+          c(State[2]),
+          d(State[3]),
+          e(State[4]),
+          f(State[5]),
+          g(State[6]),
+          h(State[7]),
+          bc(State[1] ^ State[2]) {}
+
+    LV_AVX2_INLINE void AddTo(uint64_t* State) const {
+        State[0] += a;
+        State[1] += b;
+        State[2] += c;
+        State[3] += d;
+        State[4] += e;
+        State[5] += f;
+        State[6] += g;
+        State[7] += h;
+    }
+
+    // Steps 16J .. 16J + 15 of a block whose words plus constants for steps t and t + 1 are at
+    // WK[4 * (t / 2)] and the next word; after every two steps one row of the next schedule.
+    template <int J>
+    LV_AVX2_INLINE void SixteenSteps(const uint64_t* WK, Schedule& next) {
+        WK += 32 * J;
+        LV_STEP(a, b, c, d, e, f, g, h, WK[0]);
+        LV_STEP(h, a, b, c, d, e, f, g, WK[1]);
+        next.Row<8 * J + 0>();
+        LV_STEP(g, h, a, b, c, d, e, f, WK[4]);
+        LV_STEP(f, g, h, a, b, c, d, e, WK[5]);
+        next.Row<8 * J + 1>();
+        LV_STEP(e, f, g, h, a, b, c, d, WK[8]);
+        LV_STEP(d, e, f, g, h, a, b, c, WK[9]);
+        next.Row<8 * J + 2>();
+        LV_STEP(c, d, e, f, g, h, a, b, WK[12]);
+        LV_STEP(b, c, d, e, f, g, h, a, WK[13]);
+        next.Row<8 * J + 3>();
+        LV_STEP(a, b, c, d, e, f, g, h, WK[16]);
+        LV_STEP(h, a, b, c, d, e, f, g, WK[17]);
+        next.Row<8 * J + 4>();
+        LV_STEP(g, h, a, b, c, d, e, f, WK[20]);
+        LV_STEP(f, g, h, a, b, c, d, e, WK[21]);
+        next.Row<8 * J + 5>();
+        LV_STEP(e, f, g, h, a, b, c, d, WK[24]);
+        LV_STEP(d, e, f, g, h, a, b, c, WK[25]);
+        next.Row<8 * J + 6>();
+        LV_STEP(c, d, e, f, g, h, a, b, WK[28]);
+        LV_STEP(b, c, d, e, f, g, h, a, WK[29]);
+        next.Row<8 * J + 7>();
+    }
+
+    // All 80 steps of a block, with the next schedule alongside.
+    template <int... J>
+    LV_AVX2_INLINE void Steps(const uint64_t* WK, Schedule& next, std::integer_sequence<int, J...>) {
+        (SixteenSteps<J>(WK, next), ...);
+    }
+
+    // All 80 steps of a block on their own.
+    LV_AVX2_INLINE void Steps(const uint64_t* WK) {
+        for (int t = 0; t < 80; t += 8, WK += 16) {
+            LV_STEP(a, b, c, d, e, f, g, h, WK[0]);
+            LV_STEP(h, a, b, c, d, e, f, g, WK[1]);
+            LV_STEP(g, h, a, b, c, d, e, f, WK[4]);
+            LV_STEP(f, g, h, a, b, c, d, e, WK[5]);
+            LV_STEP(e, f, g, h, a, b, c, d, WK[8]);
+            LV_STEP(d, e, f, g, h, a, b, c, WK[9]);
+            LV_STEP(c, d, e, f, g, h, a, b, WK[12]);
+            LV_STEP(b, c, d, e, f, g, h, a, WK[13]);
+        }
+    }
+};
+
+#undef LV_STEP
+#undef LV_SETTLE
+
+template <int... K>
+LV_AVX2_INLINE void AllRows(Schedule& s, std::integer_sequence<int, K...>) {
+    (s.Row<K>(), ...);
+}
+
+}  // namespace
+
+LV_AVX2 void Sha512CompressAvx2(uint64_t* State, const uint8_t* Blocks, size_t Count) {
+    alignas(32) Pair tables[2][40];
+    // The pair in hand, scheduled before the loop; a lone last block is scheduled twice over.
+    Schedule current{{}, tables[0], Blocks, Blocks + (Count >= 2 ? 128 : 0)};
+    AllRows(current, std::make_integer_sequence<int, 40>{});
+    while (Count > 0) {
+        const size_t now = Count >= 2 ? 2 : 1;
+        Blocks += 128 * now;
+        Count -= now;
+        // The pair after this one; past the last pair, the last one again, and its schedule unused.
+        const uint8_t* first = Count > 0 ? Blocks : current.First;
+        Schedule next{{}, current.Table == tables[0] ? tables[1] : tables[0], first, first + (Count >= 2 ? 128 : 0)};
+        const uint64_t* WK = reinterpret_cast<const uint64_t*>(current.Table);
+        Working v(State);
+        v.Steps(WK, next, std::make_integer_sequence<int, 5>{});
+        v.AddTo(State);
+        if (now == 2) {
+            Working w(State);
+            w.Steps(WK + 2);
+            w.AddTo(State);
+        }
+        current = next;
+    }
+    SecureZero(tables, sizeof(tables));
+}
+
+#endif
