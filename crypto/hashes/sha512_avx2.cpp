@@ -196,9 +196,13 @@ LV_AVX2_INLINE void AllRows(Schedule& s, std::integer_sequence<int, K...>) {
     (s.Row<K>(), ...);
 }
 
-}  // namespace
+// The tables take 2.5 KiB of the stack frame, and the compiler adds spill slots for the
+// schedule's words and temporaries. All of it is wiped after each call by overwriting this much
+// of the stack, well over the frame's size.
+constexpr size_t kStackBytes = 8192;
 
-LV_AVX2 void Sha512CompressAvx2(uint64_t* State, const uint8_t* Blocks, size_t Count) {
+[[gnu::noinline]] LV_AVX2 void CompressPairs(uint64_t* State, const uint8_t* Blocks, size_t Count) {
+    // The schedules plus constants of the pair in hand and of the next pair.
     alignas(32) Pair tables[2][40];
     // The pair in hand, scheduled before the loop; a lone last block is scheduled twice over.
     Schedule current{{}, tables[0], Blocks, Blocks + (Count >= 2 ? 128 : 0)};
@@ -221,7 +225,13 @@ LV_AVX2 void Sha512CompressAvx2(uint64_t* State, const uint8_t* Blocks, size_t C
         }
         current = next;
     }
-    SecureZero(tables, sizeof(tables));
+}
+
+}  // namespace
+
+void Sha512CompressAvx2(uint64_t* State, const uint8_t* Blocks, size_t Count) {
+    CompressPairs(State, Blocks, Count);
+    SecureZeroStackBelow(kStackBytes);
 }
 
 #endif
