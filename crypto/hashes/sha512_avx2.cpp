@@ -56,13 +56,14 @@ struct Schedule {
     const uint8_t* First;
     const uint8_t* Second;
 
-    // Row K: the first eight rows load the blocks; each later one follows from earlier words,
-    // W[t] = sigma1(W[t - 2]) + W[t - 7] + sigma0(W[t - 15]) + W[t - 16], two at a time: t - 2
-    // and t - 1 are the row before, while t - 7, t - 6 and t - 15, t - 14 straddle two rows.
-    template <int K>
-    LV_AVX2_INLINE void Row() {
+    // Row `row` of the table, K = row % 8. The first eight rows (Load) take the blocks' words;
+    // each later one follows from earlier words, W[t] = sigma1(W[t - 2]) + W[t - 7] +
+    // sigma0(W[t - 15]) + W[t - 16], two at a time: t - 2 and t - 1 are the row before, while
+    // t - 7, t - 6 and t - 15, t - 14 straddle two rows.
+    template <int K, bool Load>
+    LV_AVX2_INLINE void Row(int row) {
         Pair& x = X[K % 8];
-        if constexpr (K < 8) {
+        if constexpr (Load) {
             // Makes each 64-bit word big-endian.
             const Pair swap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
                                                7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
@@ -70,13 +71,13 @@ struct Schedule {
             const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Second + 16 * K));
             x = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), swap);
         } else {
-            const Pair w7 = _mm256_alignr_epi8(X[(K - 3) % 8], X[(K - 4) % 8], 8);
-            const Pair w15 = _mm256_alignr_epi8(X[(K - 7) % 8], x, 8);
-            x = Add(Add(x, SmallSigma0(w15)), Add(w7, SmallSigma1(X[(K - 1) % 8])));
+            const Pair w7 = _mm256_alignr_epi8(X[(K + 5) % 8], X[(K + 4) % 8], 8);
+            const Pair w15 = _mm256_alignr_epi8(X[(K + 1) % 8], x, 8);
+            x = Add(Add(x, SmallSigma0(w15)), Add(w7, SmallSigma1(X[(K + 7) % 8])));
         }
         const Pair constants = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha512RoundConstants + 2 * K)));
-        _mm256_store_si256(Table + K, Add(x, constants));
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha512RoundConstants + 2 * row)));
+        _mm256_store_si256(Table + row, Add(x, constants));
     }
 };
 
@@ -110,6 +111,12 @@ LV_AVX2_INLINE uint64_t Rotr(uint64_t x, int n) {
         bc = ab;                                                     \
     } while (0)
 
+// For steps with nothing to do in between.
+struct NoRows {
+    template <int K, bool Load>
+    LV_AVX2_INLINE void Row(int) {}
+};
+
 // The working variables of one block.
 struct Working {
     uint64_t a, b, c, d, e, f, g, h, bc;
@@ -136,55 +143,49 @@ struct Working {
         State[7] += h;
     }
 
-    // Steps 16J .. 16J + 15 of a block whose words plus constants for steps t and t + 1 are at
-    // WK[4 * (t / 2)] and the next word; after every two steps one row of the next schedule.
-    template <int J>
-    LV_AVX2_INLINE void SixteenSteps(const uint64_t* WK, Schedule& next) {
-        WK += 32 * J;
-        LV_STEP(a, b, c, d, e, f, g, h, WK[0]);
-        LV_STEP(h, a, b, c, d, e, f, g, WK[1]);
-        next.Row<8 * J + 0>();
-        LV_STEP(g, h, a, b, c, d, e, f, WK[4]);
-        LV_STEP(f, g, h, a, b, c, d, e, WK[5]);
-        next.Row<8 * J + 1>();
-        LV_STEP(e, f, g, h, a, b, c, d, WK[8]);
-        LV_STEP(d, e, f, g, h, a, b, c, WK[9]);
-        next.Row<8 * J + 2>();
-        LV_STEP(c, d, e, f, g, h, a, b, WK[12]);
-        LV_STEP(b, c, d, e, f, g, h, a, WK[13]);
-        next.Row<8 * J + 3>();
-        LV_STEP(a, b, c, d, e, f, g, h, WK[16]);
-        LV_STEP(h, a, b, c, d, e, f, g, WK[17]);
-        next.Row<8 * J + 4>();
-        LV_STEP(g, h, a, b, c, d, e, f, WK[20]);
-        LV_STEP(f, g, h, a, b, c, d, e, WK[21]);
-        next.Row<8 * J + 5>();
-        LV_STEP(e, f, g, h, a, b, c, d, WK[24]);
-        LV_STEP(d, e, f, g, h, a, b, c, WK[25]);
-        next.Row<8 * J + 6>();
-        LV_STEP(c, d, e, f, g, h, a, b, WK[28]);
-        LV_STEP(b, c, d, e, f, g, h, a, WK[29]);
-        next.Row<8 * J + 7>();
-    }
-
-    // All 80 steps of a block, with the next schedule alongside.
-    template <int... J>
-    LV_AVX2_INLINE void Steps(const uint64_t* WK, Schedule& next, std::integer_sequence<int, J...>) {
-        (SixteenSteps<J>(WK, next), ...);
-    }
-
-    // All 80 steps of a block on their own.
-    LV_AVX2_INLINE void Steps(const uint64_t* WK) {
-        for (int t = 0; t < 80; t += 8, WK += 16) {
+    // Steps 2I and 2I + 1 of a block whose words plus constants for steps t and t + 1 are at
+    // WK[4 * (t / 2)] and the word after it, then row I of the next schedule.
+    template <int I, bool Load, typename Next>
+    LV_AVX2_INLINE void TwoSteps(const uint64_t* WK, Next& next, int base) {
+        WK += 4 * I;
+        if constexpr (I % 4 == 0) {
             LV_STEP(a, b, c, d, e, f, g, h, WK[0]);
             LV_STEP(h, a, b, c, d, e, f, g, WK[1]);
-            LV_STEP(g, h, a, b, c, d, e, f, WK[4]);
-            LV_STEP(f, g, h, a, b, c, d, e, WK[5]);
-            LV_STEP(e, f, g, h, a, b, c, d, WK[8]);
-            LV_STEP(d, e, f, g, h, a, b, c, WK[9]);
-            LV_STEP(c, d, e, f, g, h, a, b, WK[12]);
-            LV_STEP(b, c, d, e, f, g, h, a, WK[13]);
+        } else if constexpr (I % 4 == 1) {
+            LV_STEP(g, h, a, b, c, d, e, f, WK[0]);
+            LV_STEP(f, g, h, a, b, c, d, e, WK[1]);
+        } else if constexpr (I % 4 == 2) {
+            LV_STEP(e, f, g, h, a, b, c, d, WK[0]);
+            LV_STEP(d, e, f, g, h, a, b, c, WK[1]);
+        } else {
+            LV_STEP(c, d, e, f, g, h, a, b, WK[0]);
+            LV_STEP(b, c, d, e, f, g, h, a, WK[1]);
         }
+        next.template Row<I, Load>(base + I);
+    }
+
+    // Steps 2I and 2I + 1 for each I given, with row base + I of the next schedule after each
+    // pair of steps.
+    template <bool Load, typename Next, int... I>
+    LV_AVX2_INLINE void Chunk(const uint64_t* WK, Next& next, int base, std::integer_sequence<int, I...>) {
+        (TwoSteps<I, Load>(WK, next, base), ...);
+    }
+
+    // All 80 steps of a block, with the 40 rows of the next schedule in between: the sixteen
+    // steps beside the rows that load the next blocks, then four more chunks of sixteen in a
+    // loop. Loops keep the code small enough for the processor's decoded-instruction cache;
+    // written out in full, both blocks' steps ran at two thirds of the speed.
+    LV_AVX2_INLINE void Steps(const uint64_t* WK, Schedule& next) {
+        Chunk<true>(WK, next, 0, std::make_integer_sequence<int, 8>{});
+        for (int j = 1; j < 5; ++j)
+            Chunk<false>(WK + 32 * j, next, 8 * j, std::make_integer_sequence<int, 8>{});
+    }
+
+    // All 80 steps of a block on their own, eight at a time.
+    LV_AVX2_INLINE void Steps(const uint64_t* WK) {
+        NoRows none;
+        for (int t = 0; t < 80; t += 8, WK += 16)
+            Chunk<false>(WK, none, 0, std::make_integer_sequence<int, 4>{});
     }
 };
 
@@ -193,7 +194,7 @@ struct Working {
 
 template <int... K>
 LV_AVX2_INLINE void AllRows(Schedule& s, std::integer_sequence<int, K...>) {
-    (s.Row<K>(), ...);
+    (s.Row<K % 8, (K < 8)>(K), ...);
 }
 
 // The tables take 2.5 KiB of the stack frame, and the compiler adds spill slots for the
@@ -216,7 +217,7 @@ constexpr size_t kStackBytes = 8192;
         Schedule next{{}, current.Table == tables[0] ? tables[1] : tables[0], first, first + (Count >= 2 ? 128 : 0)};
         const uint64_t* WK = reinterpret_cast<const uint64_t*>(current.Table);
         Working v(State);
-        v.Steps(WK, next, std::make_integer_sequence<int, 5>{});
+        v.Steps(WK, next);
         v.AddTo(State);
         if (now == 2) {
             Working w(State);
