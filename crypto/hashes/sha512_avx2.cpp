@@ -91,24 +91,17 @@ LV_AVX2_INLINE uint64_t Rotr(uint64_t x, int n) {
 
 // One step, with wk the schedule word plus round constant; the working variables rotate by
 // renaming. Maj(a, b, c) = (a & (b ^ c)) ^ (b & c), where b ^ c is the a ^ b of the step before.
-#define LV_STEP(a, b, c, d, e, f, g, h, wk)                          \
-    do {                                                             \
-        const uint64_t hk = h + (wk);                                \
-        uint64_t dk = d + hk;                                        \
-        LV_SETTLE(dk);                                               \
-        const uint64_t ch = g ^ (e & (f ^ g));                       \
-        const uint64_t s1 = Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41); \
-        uint64_t t1 = hk + ch;                                       \
-        LV_SETTLE(t1);                                               \
-        t1 += s1;                                                    \
-        d = dk + ch;                                                 \
-        LV_SETTLE(d);                                                \
-        d += s1;                                                     \
-        const uint64_t ab = a ^ b;                                   \
-        uint64_t an = t1 + ((a & bc) ^ (b & c));                     \
-        LV_SETTLE(an);                                               \
-        h = an + (Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39));          \
-        bc = ab;                                                     \
+#define LV_STEP(a, b, c, d, e, f, g, h, wk)                 \
+    do {                                                    \
+        uint64_t t1 = h + (wk) + (g ^ (e & (f ^ g)));       \
+        LV_SETTLE(t1);                                      \
+        t1 += Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41);      \
+        const uint64_t ab = a ^ b;                          \
+        uint64_t an = t1 + ((a & bc) ^ (b & c));            \
+        LV_SETTLE(an);                                      \
+        d += t1;                                            \
+        h = an + (Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39)); \
+        bc = ab;                                            \
     } while (0)
 
 // For steps with nothing to do in between.
