@@ -1,9 +1,9 @@
 // Update throughput of SHA-1, SHA-256, SHA-384 and SHA-512 on 64 KiB buffers: ours on the
 // routine this processor gets and on the portable code (LOCKVANE_CPU=portable), next to
-// OpenSSL's EVP digests and libgcrypt, both with all their processor-specific code, in the same
-// run. A table of ratios follows (medians with --benchmark_repetitions).
+// OpenSSL's EVP digests with all their processor-specific code, in the same run. A table of
+// ratios follows (medians with --benchmark_repetitions). The libgcrypt comparisons are in
+// ripemd_sha_bench and sha512_tiger_haval_bench.
 #include <benchmark/benchmark.h>
-#include <gcrypt.h>
 #include <openssl/evp.h>
 
 #include <cstdlib>
@@ -65,35 +65,17 @@ void BM_OpenSSL(benchmark::State& state, const char* name) {
     EVP_MD_free(md);
 }
 
-void BM_Libgcrypt(benchmark::State& state, int algo) {
-    InitGcrypt();
-    const std::vector<uint8_t> data = BenchData();
-    gcry_md_hd_t h;
-    if (gcry_md_open(&h, algo, 0) != 0) {
-        state.SkipWithError("gcry_md_open failed");
-        return;
-    }
-    for (auto _ : state) {
-        gcry_md_write(h, data.data(), data.size());
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(gcry_md_read(h, algo));
-    gcry_md_close(h);
-    SetThroughput(state, data.size());
-}
-
 struct Algorithm {
     std::string name;
     void (*ours)(benchmark::State&, bool);
     const char* openssl;
-    int gcrypt;
 };
 
 const std::vector<Algorithm> kAlgorithms = {
-    {"SHA1", BM_Ours<TDCP_sha1>, "SHA1", GCRY_MD_SHA1},
-    {"SHA256", BM_Ours<TDCP_sha256>, "SHA256", GCRY_MD_SHA256},
-    {"SHA384", BM_Ours<TDCP_sha384>, "SHA384", GCRY_MD_SHA384},
-    {"SHA512", BM_Ours<TDCP_sha512>, "SHA512", GCRY_MD_SHA512},
+    {"SHA1", BM_Ours<TDCP_sha1>, "SHA1"},
+    {"SHA256", BM_Ours<TDCP_sha256>, "SHA256"},
+    {"SHA384", BM_Ours<TDCP_sha384>, "SHA384"},
+    {"SHA512", BM_Ours<TDCP_sha512>, "SHA512"},
 };
 
 }  // namespace
@@ -105,7 +87,6 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((a.name + "/ours").c_str(), a.ours, false);
         benchmark::RegisterBenchmark((a.name + "/ours-portable").c_str(), a.ours, true);
         benchmark::RegisterBenchmark((a.name + "/openssl").c_str(), BM_OpenSSL, a.openssl);
-        benchmark::RegisterBenchmark((a.name + "/libgcrypt").c_str(), BM_Libgcrypt, a.gcrypt);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -114,7 +95,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.PrintRatios("64 KiB Update", groups, "ours", {"openssl", "libgcrypt"});
-    reporter.PrintRatios("64 KiB Update", groups, "ours-portable", {"openssl", "libgcrypt"});
+    reporter.PrintRatios("64 KiB Update", groups, "ours", {"openssl"});
+    reporter.PrintRatios("64 KiB Update", groups, "ours-portable", {"openssl"});
     return 0;
 }
