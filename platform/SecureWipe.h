@@ -1,9 +1,11 @@
 // Wiping key material with stores the compiler may not drop.
 #pragma once
 
+#include <alloca.h>
+
+#include <string.h>
 #include <cstddef>
 #include <cstdint>
-#include <string.h>
 
 inline void SecureZero(void* p, size_t n) {
     if (n != 0)  // an empty buffer may have no address at all
@@ -29,3 +31,10 @@ inline void SecureZeroObject(T& object) {
 // them, and the first call it makes through the dynamic linker spills them onto its stack. Call
 // it on the thread that did the work, after the work.
 void ScrubStack();
+
+// Wipes Bytes of the stack below the caller's frame: where a function the caller has just called
+// kept its locals and spilled registers. For code whose temporaries cannot all be named and
+// wiped (vector code under register pressure).
+[[gnu::noinline]] inline void SecureZeroStackBelow(size_t Bytes) {
+    SecureZero(alloca(Bytes), Bytes);
+}

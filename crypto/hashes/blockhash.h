@@ -45,11 +45,12 @@ public:
             p += room;
             left -= room;
         }
-        // Whole blocks are compressed straight from the caller's buffer.
-        while (left >= BlockBytes) {
-            Compress(p);
-            p += BlockBytes;
-            left -= BlockBytes;
+        // Whole blocks are compressed straight from the caller's buffer, all in one call.
+        if (left >= BlockBytes) {
+            const uint32_t blocks = left / BlockBytes;
+            CompressBlocks(p, blocks);
+            p += static_cast<size_t>(blocks) * BlockBytes;
+            left -= blocks * BlockBytes;
         }
         if (left > 0) {
             std::memcpy(HashBuffer, p, left);
@@ -60,6 +61,12 @@ public:
 protected:
     // Compresses one block into CurrentHash.
     virtual void Compress(const uint8_t* Block) = 0;
+    // Compresses Count consecutive blocks into CurrentHash. A hash with a routine for runs of
+    // blocks overrides this, so that a long Update costs one call instead of one per block.
+    virtual void CompressBlocks(const uint8_t* Blocks, uint32_t Count) {
+        for (; Count > 0; --Count, Blocks += BlockBytes)
+            Compress(Blocks);
+    }
 
     void StartMessage() {
         WipeState();
@@ -123,4 +130,40 @@ protected:
     uint32_t Index = 0;
     Word CurrentHash[StateWords];
     alignas(16) uint8_t HashBuffer[BlockBytes];
+};
+
+// One compression routine of a hash family: Count consecutive blocks into the chaining value
+// State. The name tells which code it is (portable code or the instructions it uses).
+template <typename Word>
+struct THashCompressor {
+    const char* Name;
+    void (*Run)(Word* State, const uint8_t* Blocks, size_t Count);
+};
+
+// A block hash with more than one compression routine: portable code and accelerated routines
+// beside it. The hash picks one at every Init from the processor's features; Update hands it all
+// the whole blocks it has in one call, without a virtual call per block.
+template <uint32_t BlockBytes, typename Word, uint32_t StateWords>
+class TDCP_dispatchhash : public TDCP_blockhash<BlockBytes, Word, StateWords> {
+    using Base = TDCP_blockhash<BlockBytes, Word, StateWords>;
+
+public:
+    using Base::Base;
+
+    // The routine the last Init picked; null before the first Init.
+    const char* CompressorName() const { return fCompressor ? fCompressor->Name : nullptr; }
+
+protected:
+    void StartMessage(const THashCompressor<Word>& Compressor) {
+        Base::StartMessage();
+        fCompressor = &Compressor;
+    }
+
+    void Compress(const uint8_t* Block) final { fCompressor->Run(this->CurrentHash, Block, 1); }
+    void CompressBlocks(const uint8_t* Blocks, uint32_t Count) final {
+        fCompressor->Run(this->CurrentHash, Blocks, Count);
+    }
+
+private:
+    const THashCompressor<Word>* fCompressor = nullptr;
 };

@@ -3,11 +3,27 @@
 #include "crypto/hashes/selftest.h"
 #include "crypto/hashes/unroll.h"
 #include "platform/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 
 using bo::rotl32;
 
+namespace {
+
+const THashCompressor<uint32_t>& ChooseCompressor() {
+    static const THashCompressor<uint32_t> kPortable{"portable", Sha1CompressPortable};
+#if defined(__x86_64__)
+    static const THashCompressor<uint32_t> kShaNi{"SHA extensions", Sha1CompressShaNi};
+    const TCpuFeatures& cpu = CpuFeatures();
+    if (cpu.ShaNi && cpu.Sse41)
+        return kShaNi;
+#endif
+    return kPortable;
+}
+
+}  // namespace
+
 void TDCP_sha1::Init() {
-    StartMessage();
+    StartMessage(ChooseCompressor());
     CurrentHash[0] = 0x67452301;
     CurrentHash[1] = 0xEFCDAB89;
     CurrentHash[2] = 0x98BADCFE;
@@ -15,51 +31,55 @@ void TDCP_sha1::Init() {
     CurrentHash[4] = 0xC3D2E1F0;
 }
 
-void TDCP_sha1::Compress(const uint8_t* Block) {
+void Sha1CompressPortable(uint32_t* State, const uint8_t* Blocks, size_t Count) {
     // The message schedule is kept as a window of its last 16 words: word j replaces word j - 16.
     uint32_t W[16];
-    for (int i = 0; i < 16; ++i)
-        W[i] = bo::load_be32(Block + 4 * i);
-    uint32_t a = CurrentHash[0], b = CurrentHash[1], c = CurrentHash[2], d = CurrentHash[3], e = CurrentHash[4];
-    Unroll<80>([&](auto J) __attribute__((always_inline)) {
-        constexpr size_t j = decltype(J)::value;
-        uint32_t w;
-        if constexpr (j < 16) {
-            w = W[j];
-        } else {
-            w = rotl32(W[(j - 3) & 15] ^ W[(j - 8) & 15] ^ W[(j - 14) & 15] ^ W[j & 15], 1);
-            W[j & 15] = w;
-        }
-        uint32_t f, k;
-        if constexpr (j < 20) {
-            f = d ^ (b & (c ^ d));  // b ? c : d
-            k = 0x5A827999;
-        } else if constexpr (j < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1;
-        } else if constexpr (j < 60) {
-            f = (b & c) | (d & (b | c));  // majority
-            k = 0x8F1BBCDC;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6;
-        }
-        const uint32_t t = rotl32(a, 5) + f + e + k + w;
-        e = d;
-        d = c;
-        c = rotl32(b, 30);
-        b = a;
-        a = t;
-    });
-    CurrentHash[0] += a;
-    CurrentHash[1] += b;
-    CurrentHash[2] += c;
-    CurrentHash[3] += d;
-    CurrentHash[4] += e;
+    for (; Count > 0; --Count, Blocks += 64) {
+        for (int i = 0; i < 16; ++i)
+            W[i] = bo::load_be32(Blocks + 4 * i);
+        uint32_t a = State[0], b = State[1], c = State[2], d = State[3], e = State[4];
+        Unroll<80>([&](auto J) __attribute__((always_inline)) {
+            constexpr size_t j = decltype(J)::value;
+            uint32_t w;
+            if constexpr (j < 16) {
+                w = W[j];
+            } else {
+                w = rotl32(W[(j - 3) & 15] ^ W[(j - 8) & 15] ^ W[(j - 14) & 15] ^ W[j & 15], 1);
+                W[j & 15] = w;
+            }
+            uint32_t f, k;
+            if constexpr (j < 20) {
+                f = d ^ (b & (c ^ d));  // b ? c : d
+                k = 0x5A827999;
+            } else if constexpr (j < 40) {
+                f = b ^ c ^ d;
+                k = 0x6ED9EBA1;
+            } else if constexpr (j < 60) {
+                f = (b & c) | (d & (b | c));  // majority
+                k = 0x8F1BBCDC;
+            } else {
+                f = b ^ c ^ d;
+                k = 0xCA62C1D6;
+            }
+            const uint32_t t = rotl32(a, 5) + f + e + k + w;
+            e = d;
+            d = c;
+            c = rotl32(b, 30);
+            b = a;
+            a = t;
+        });
+        State[0] += a;
+        State[1] += b;
+        State[2] += c;
+        State[3] += d;
+        State[4] += e;
+    }
     SecureZero(W, sizeof(W));
 }
 
-void TDCP_sha1::Final(void* Digest) { FinishWithLengthTrailer(Digest, 5, true); }
+void TDCP_sha1::Final(void* Digest) {
+    FinishWithLengthTrailer(Digest, 5, true);
+}
 
 bool TDCP_sha1::SelfTest() {
     static const uint8_t kAbc[20] = {0xa9, 0x99, 0x3e, 0x36, 0x47, 0x06, 0x81, 0x6a, 0xba, 0x3e,

@@ -3,9 +3,9 @@
 
 #include "crypto/hashes/blockhash.h"
 
-class TDCP_sha1 : public TDCP_blockhash<64, uint32_t, 5> {
+class TDCP_sha1 : public TDCP_dispatchhash<64, uint32_t, 5> {
 public:
-    explicit TDCP_sha1(TComponent* AOwner = nullptr) : TDCP_blockhash(AOwner) {}
+    explicit TDCP_sha1(TComponent* AOwner = nullptr) : TDCP_dispatchhash(AOwner) {}
 
     static int32_t GetId() { return 2; }
     static std::string GetAlgorithm() { return "SHA1"; }
@@ -15,7 +15,11 @@ public:
 
     void Init() override;
     void Final(void* Digest) override;
-
-protected:
-    void Compress(const uint8_t* Block) override;
 };
+
+// The compression routines: portable code, and on x86-64 one for processors with the SHA
+// extensions (sha1_shani.cpp), which only such processors may call.
+void Sha1CompressPortable(uint32_t* State, const uint8_t* Blocks, size_t Count);
+#if defined(__x86_64__)
+void Sha1CompressShaNi(uint32_t* State, const uint8_t* Blocks, size_t Count);
+#endif

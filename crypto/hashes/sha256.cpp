@@ -3,13 +3,11 @@
 #include "crypto/hashes/selftest.h"
 #include "crypto/hashes/unroll.h"
 #include "platform/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 
 using bo::rotr32;
 
-namespace {
-
-// First 32 bits of the fractional parts of the cube roots of the first 64 primes.
-constexpr uint32_t kK[64] = {
+alignas(16) constexpr uint32_t kSha256RoundConstants[64] = {
     0x428A2F98, 0x71374491, 0xB5C0FBCF, 0xE9B5DBA5, 0x3956C25B, 0x59F111F1, 0x923F82A4, 0xAB1C5ED5,
     0xD807AA98, 0x12835B01, 0x243185BE, 0x550C7DC3, 0x72BE5D74, 0x80DEB1FE, 0x9BDC06A7, 0xC19BF174,
     0xE49B69C1, 0xEFBE4786, 0x0FC19DC6, 0x240CA1CC, 0x2DE92C6F, 0x4A7484AA, 0x5CB0A9DC, 0x76F988DA,
@@ -20,10 +18,23 @@ constexpr uint32_t kK[64] = {
     0x748F82EE, 0x78A5636F, 0x84C87814, 0x8CC70208, 0x90BEFFFA, 0xA4506CEB, 0xBEF9A3F7, 0xC67178F2,
 };
 
+namespace {
+
+const THashCompressor<uint32_t>& ChooseCompressor() {
+    static const THashCompressor<uint32_t> kPortable{"portable", Sha256CompressPortable};
+#if defined(__x86_64__)
+    static const THashCompressor<uint32_t> kShaNi{"SHA extensions", Sha256CompressShaNi};
+    const TCpuFeatures& cpu = CpuFeatures();
+    if (cpu.ShaNi && cpu.Sse41)
+        return kShaNi;
+#endif
+    return kPortable;
+}
+
 }  // namespace
 
 void TDCP_sha256::Init() {
-    StartMessage();
+    StartMessage(ChooseCompressor());
     // First 32 bits of the fractional parts of the square roots of the first eight primes.
     CurrentHash[0] = 0x6A09E667;
     CurrentHash[1] = 0xBB67AE85;
@@ -35,48 +46,53 @@ void TDCP_sha256::Init() {
     CurrentHash[7] = 0x5BE0CD19;
 }
 
-void TDCP_sha256::Compress(const uint8_t* Block) {
+void Sha256CompressPortable(uint32_t* State, const uint8_t* Blocks, size_t Count) {
     // The message schedule is kept as a window of its last 16 words: word j replaces word j - 16.
     uint32_t W[16];
-    for (int i = 0; i < 16; ++i)
-        W[i] = bo::load_be32(Block + 4 * i);
-    uint32_t a = CurrentHash[0], b = CurrentHash[1], c = CurrentHash[2], d = CurrentHash[3];
-    uint32_t e = CurrentHash[4], f = CurrentHash[5], g = CurrentHash[6], h = CurrentHash[7];
-    Unroll<64>([&](auto J) __attribute__((always_inline)) {
-        constexpr size_t j = decltype(J)::value;
-        uint32_t w;
-        if constexpr (j < 16) {
-            w = W[j];
-        } else {
-            const uint32_t w15 = W[(j - 15) & 15], w2 = W[(j - 2) & 15];
-            const uint32_t s0 = rotr32(w15, 7) ^ rotr32(w15, 18) ^ (w15 >> 3);
-            const uint32_t s1 = rotr32(w2, 17) ^ rotr32(w2, 19) ^ (w2 >> 10);
-            w = W[j & 15] + s0 + W[(j - 7) & 15] + s1;
-            W[j & 15] = w;
-        }
-        const uint32_t t1 = h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + (g ^ (e & (f ^ g))) + kK[j] + w;
-        const uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + (((a ^ b) & (b ^ c)) ^ b);
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
-    });
-    CurrentHash[0] += a;
-    CurrentHash[1] += b;
-    CurrentHash[2] += c;
-    CurrentHash[3] += d;
-    CurrentHash[4] += e;
-    CurrentHash[5] += f;
-    CurrentHash[6] += g;
-    CurrentHash[7] += h;
+    for (; Count > 0; --Count, Blocks += 64) {
+        for (int i = 0; i < 16; ++i)
+            W[i] = bo::load_be32(Blocks + 4 * i);
+        uint32_t a = State[0], b = State[1], c = State[2], d = State[3];
+        uint32_t e = State[4], f = State[5], g = State[6], h = State[7];
+        Unroll<64>([&](auto J) __attribute__((always_inline)) {
+            constexpr size_t j = decltype(J)::value;
+            uint32_t w;
+            if constexpr (j < 16) {
+                w = W[j];
+            } else {
+                const uint32_t w15 = W[(j - 15) & 15], w2 = W[(j - 2) & 15];
+                const uint32_t s0 = rotr32(w15, 7) ^ rotr32(w15, 18) ^ (w15 >> 3);
+                const uint32_t s1 = rotr32(w2, 17) ^ rotr32(w2, 19) ^ (w2 >> 10);
+                w = W[j & 15] + s0 + W[(j - 7) & 15] + s1;
+                W[j & 15] = w;
+            }
+            const uint32_t t1 =
+                h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + (g ^ (e & (f ^ g))) + kSha256RoundConstants[j] + w;
+            const uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + (((a ^ b) & (b ^ c)) ^ b);
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        });
+        State[0] += a;
+        State[1] += b;
+        State[2] += c;
+        State[3] += d;
+        State[4] += e;
+        State[5] += f;
+        State[6] += g;
+        State[7] += h;
+    }
     SecureZero(W, sizeof(W));
 }
 
-void TDCP_sha256::Final(void* Digest) { FinishWithLengthTrailer(Digest, 8, true); }
+void TDCP_sha256::Final(void* Digest) {
+    FinishWithLengthTrailer(Digest, 8, true);
+}
 
 bool TDCP_sha256::SelfTest() {
     static const uint8_t kAbc[32] = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40,

@@ -2,14 +2,11 @@
 
 #include "crypto/hashes/selftest.h"
 #include "platform/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 
 using bo::rotr64;
 
-namespace {
-
-// The 80 round constants: the first 64 bits of the fractional parts of the cube roots of the
-// first 80 primes.
-constexpr uint64_t kK[80] = {
+alignas(32) constexpr uint64_t kSha512RoundConstants[80] = {
     0x428A2F98D728AE22, 0x7137449123EF65CD, 0xB5C0FBCFEC4D3B2F, 0xE9B5DBA58189DBBC, 0x3956C25BF348B538,
     0x59F111F1B605D019, 0x923F82A4AF194F9B, 0xAB1C5ED5DA6D8118, 0xD807AA98A3030242, 0x12835B0145706FBE,
     0x243185BE4EE4B28C, 0x550C7DC3D5FFB4E2, 0x72BE5D74F27B896F, 0x80DEB1FE3B1696B1, 0x9BDC06A725C71235,
@@ -27,6 +24,19 @@ constexpr uint64_t kK[80] = {
     0x113F9804BEF90DAE, 0x1B710B35131C471B, 0x28DB77F523047D84, 0x32CAAB7B40C72493, 0x3C9EBE0A15C9BEBC,
     0x431D67C49C100D4C, 0x4CC5D4BECB3E42B6, 0x597F299CFC657E2A, 0x5FCB6FAB3AD6FAEC, 0x6C44198C4A475817,
 };
+
+namespace {
+
+const THashCompressor<uint64_t>& ChooseCompressor() {
+    static const THashCompressor<uint64_t> kPortable{"portable", Sha512CompressPortable};
+#if defined(__x86_64__)
+    static const THashCompressor<uint64_t> kAvx2{"AVX2", Sha512CompressAvx2};
+    const TCpuFeatures& cpu = CpuFeatures();
+    if (cpu.Avx2 && cpu.Bmi2)
+        return kAvx2;
+#endif
+    return kPortable;
+}
 
 inline uint64_t Ch(uint64_t x, uint64_t y, uint64_t z) {
     return z ^ (x & (y ^ z));
@@ -49,20 +59,13 @@ inline uint64_t sigma1(uint64_t x) {
 
 }  // namespace
 
-void TDCP_sha512base::Compress(const uint8_t* Block) {
-    // The message schedule is kept as a ring of 16 words: word t (t >= 16) replaces word t - 16.
-    uint64_t W[16];
-    for (int i = 0; i < 16; ++i)
-        W[i] = bo::load_be64(Block + 8 * i);
-    uint64_t a = CurrentHash[0], b = CurrentHash[1], c = CurrentHash[2], d = CurrentHash[3];
-    uint64_t e = CurrentHash[4], f = CurrentHash[5], g = CurrentHash[6], h = CurrentHash[7];
-
+void Sha512CompressPortable(uint64_t* State, const uint8_t* Blocks, size_t Count) {
     // One step; the eight working variables rotate by renaming, not by moving values.
-#define STEP(a, b, c, d, e, f, g, h, t, w)                           \
-    do {                                                             \
-        const uint64_t t1 = h + Sigma1(e) + Ch(e, f, g) + kK[t] + w; \
-        d += t1;                                                     \
-        h = t1 + Sigma0(a) + Maj(a, b, c);                           \
+#define STEP(a, b, c, d, e, f, g, h, t, w)                                              \
+    do {                                                                                \
+        const uint64_t t1 = h + Sigma1(e) + Ch(e, f, g) + kSha512RoundConstants[t] + w; \
+        d += t1;                                                                        \
+        h = t1 + Sigma0(a) + Maj(a, b, c);                                              \
     } while (0)
 #define EXPAND(i) (W[(i)&15] += sigma1(W[((i) + 14) & 15]) + W[((i) + 9) & 15] + sigma0(W[((i) + 1) & 15]))
 #define EIGHT(t, w)                              \
@@ -78,12 +81,31 @@ void TDCP_sha512base::Compress(const uint8_t* Block) {
 #define PLAIN_HI(j) W[(j) + 8]
 #define EXPAND_LO(j) EXPAND(j)
 #define EXPAND_HI(j) EXPAND((j) + 8)
-    EIGHT(0, PLAIN_LO);
-    EIGHT(8, PLAIN_HI);
-    for (int t = 16; t < 80; t += 16) {
-        EIGHT(t, EXPAND_LO);
-        EIGHT(t + 8, EXPAND_HI);
+
+    // The message schedule is kept as a ring of 16 words: word t (t >= 16) replaces word t - 16.
+    uint64_t W[16];
+    for (; Count > 0; --Count, Blocks += 128) {
+        for (int i = 0; i < 16; ++i)
+            W[i] = bo::load_be64(Blocks + 8 * i);
+        uint64_t a = State[0], b = State[1], c = State[2], d = State[3];
+        uint64_t e = State[4], f = State[5], g = State[6], h = State[7];
+        EIGHT(0, PLAIN_LO);
+        EIGHT(8, PLAIN_HI);
+        for (int t = 16; t < 80; t += 16) {
+            EIGHT(t, EXPAND_LO);
+            EIGHT(t + 8, EXPAND_HI);
+        }
+        State[0] += a;
+        State[1] += b;
+        State[2] += c;
+        State[3] += d;
+        State[4] += e;
+        State[5] += f;
+        State[6] += g;
+        State[7] += h;
     }
+    SecureZero(W, sizeof(W));
+
 #undef STEP
 #undef EXPAND
 #undef EIGHT
@@ -91,16 +113,6 @@ void TDCP_sha512base::Compress(const uint8_t* Block) {
 #undef PLAIN_HI
 #undef EXPAND_LO
 #undef EXPAND_HI
-
-    CurrentHash[0] += a;
-    CurrentHash[1] += b;
-    CurrentHash[2] += c;
-    CurrentHash[3] += d;
-    CurrentHash[4] += e;
-    CurrentHash[5] += f;
-    CurrentHash[6] += g;
-    CurrentHash[7] += h;
-    SecureZero(W, sizeof(W));
 }
 
 void TDCP_sha512base::FinishDigest(void* Digest, int Words) {
@@ -120,7 +132,7 @@ void TDCP_sha384::Init() {
         0xCBBB9D5DC1059ED8, 0x629A292A367CD507, 0x9159015A3070DD17, 0x152FECD8F70E5939,
         0x67332667FFC00B31, 0x8EB44A8768581511, 0xDB0C2E0D64F98FA7, 0x47B5481DBEFA4FA4,
     };
-    StartMessage();
+    StartMessage(ChooseCompressor());
     for (int i = 0; i < 8; ++i)
         CurrentHash[i] = kInitial[i];
 }
@@ -135,7 +147,7 @@ void TDCP_sha512::Init() {
         0x6A09E667F3BCC908, 0xBB67AE8584CAA73B, 0x3C6EF372FE94F82B, 0xA54FF53A5F1D36F1,
         0x510E527FADE682D1, 0x9B05688C2B3E6C1F, 0x1F83D9ABFB41BD6B, 0x5BE0CD19137E2179,
     };
-    StartMessage();
+    StartMessage(ChooseCompressor());
     for (int i = 0; i < 8; ++i)
         CurrentHash[i] = kInitial[i];
 }

@@ -5,12 +5,11 @@
 #include "crypto/hashes/blockhash.h"
 
 // The common state and compression; not a hash on its own (its identity keeps the defaults).
-class TDCP_sha512base : public TDCP_blockhash<128, uint64_t, 8> {
+class TDCP_sha512base : public TDCP_dispatchhash<128, uint64_t, 8> {
 public:
-    explicit TDCP_sha512base(TComponent* AOwner = nullptr) : TDCP_blockhash(AOwner) {}
+    explicit TDCP_sha512base(TComponent* AOwner = nullptr) : TDCP_dispatchhash(AOwner) {}
 
 protected:
-    void Compress(const uint8_t* Block) override;
     // Pads, appends the 128-bit big-endian bit count, writes the first Words words of the chaining
     // value big-endian, then burns.
     void FinishDigest(void* Digest, int Words);
@@ -43,3 +42,14 @@ public:
     void Init() override;
     void Final(void* Digest) override;
 };
+
+// The 80 round constants: the first 64 bits of the fractional parts of the cube roots of the
+// first 80 primes.
+extern const uint64_t kSha512RoundConstants[80];
+
+// The compression routines: portable code, and on x86-64 one whose message schedule runs on
+// AVX2 (sha512_avx2.cpp), which only processors with AVX2 and BMI2 may call.
+void Sha512CompressPortable(uint64_t* State, const uint8_t* Blocks, size_t Count);
+#if defined(__x86_64__)
+void Sha512CompressAvx2(uint64_t* State, const uint8_t* Blocks, size_t Count);
+#endif
