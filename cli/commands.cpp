@@ -148,14 +148,23 @@ void PrintUsage(bool toStderr) {
         f);
 }
 
+const std::vector<OptionRule>& EncryptDecryptRules() {
+    static const std::vector<OptionRule> rules = {
+        {"-c", "--cipher", true},      {"-H", "--hash", true},   {"-p", "--passphrase-file", true},
+        {"", "--passphrase-fd", true}, {"-f", "--force", false}, {"", "--codepage", true},
+        {"-h", "--help", false}};
+    return rules;
+}
+
+const std::vector<OptionRule>& CipherRules() {
+    static const std::vector<OptionRule> rules = {
+        {"-c", "--cipher", true}, {"-k", "--key", true},      {"", "--key-bits", true}, {"", "--iv", true},
+        {"-m", "--mode", true},   {"-d", "--decrypt", false}, {"-f", "--force", false}, {"-h", "--help", false}};
+    return rules;
+}
+
 int CmdEncryptDecrypt(bool encrypt, const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {{"-c", "--cipher", true},
-                                          {"-H", "--hash", true},
-                                          {"-p", "--passphrase-file", true},
-                                          {"", "--passphrase-fd", true},
-                                          {"-f", "--force", false},
-                                          {"", "--codepage", true},
-                                          {"-h", "--help", false}});
+    const ParsedArgs a = ParseArgs(args, EncryptDecryptRules());
     if (a.Flag("--help")) {
         PrintUsage(false);
         return 0;
@@ -268,14 +277,7 @@ int CmdHash(const std::vector<std::string>& args) {
 }
 
 int CmdCipher(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {{"-c", "--cipher", true},
-                                          {"-k", "--key", true},
-                                          {"", "--key-bits", true},
-                                          {"", "--iv", true},
-                                          {"-m", "--mode", true},
-                                          {"-d", "--decrypt", false},
-                                          {"-f", "--force", false},
-                                          {"-h", "--help", false}});
+    const ParsedArgs a = ParseArgs(args, CipherRules());
     if (a.Flag("--help")) {
         PrintUsage(false);
         return 0;

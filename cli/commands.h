@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
+
 int CmdEncryptDecrypt(bool encrypt, const std::vector<std::string>& args);
 int CmdHash(const std::vector<std::string>& args);
 int CmdCipher(const std::vector<std::string>& args);
@@ -11,3 +13,7 @@ int CmdList(const std::vector<std::string>& args);
 int CmdSelftest(const std::vector<std::string>& args);
 
 void PrintUsage(bool toStderr);
+
+// The options of encrypt/decrypt and of cipher.
+const std::vector<OptionRule>& EncryptDecryptRules();
+const std::vector<OptionRule>& CipherRules();

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -602,6 +603,17 @@ fs::path ThunarTarget() {
     return path;
 }
 
+// The verb's older actions cut out and the new one added at the end of the list.
+std::optional<std::string> MergedUca(std::string content, const TShellVerbAction& a, const std::string& label) {
+    TUcaLayout layout;
+    if (!ScanUca(content, ThunarId(a.Verb), layout))
+        return std::nullopt;
+    content = WithoutOurActions(content, layout);
+    ScanUca(content, ThunarId(a.Verb), layout);
+    content.insert(layout.RootEnd, ThunarActionXml(a, label));
+    return content;
+}
+
 mode_t ModeOr(const fs::path& path, mode_t fallback) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : fallback;
@@ -616,13 +628,10 @@ void InstallThunar(const TShellVerbAction& a, const std::string& label) {
     } else {
         content = ThunarSeed();
     }
-    TUcaLayout layout;
-    if (!ScanUca(content, ThunarId(a.Verb), layout))
+    const std::optional<std::string> merged = MergedUca(content, a, label);
+    if (!merged)
         throw EShellActionError(path.string() + " is not a list of Thunar actions; it was left as it is");
-    content = WithoutOurActions(content, layout);
-    ScanUca(content, ThunarId(a.Verb), layout);
-    content.insert(layout.RootEnd, ThunarActionXml(a, label));
-    WriteAtomically(path, content, ModeOr(path, 0644));
+    WriteAtomically(path, *merged, ModeOr(path, 0644));
 }
 
 bool RemoveThunar(const std::string& verb) {
@@ -672,6 +681,10 @@ private:
 };
 
 }  // namespace
+
+std::optional<std::string> MergeThunarAction(const std::string& UcaText, const TShellVerbAction& Action) {
+    return MergedUca(UcaText, Action, CleanLabel(Action.Label, Action.Verb));
+}
 
 bool IsValidVerbName(const std::string& Verb) {
     if (Verb.empty() || Verb[0] == '.')

@@ -13,6 +13,7 @@
 // actions are left alone.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,3 +49,8 @@ bool RemoveFileManagerActions(const std::string& Verb);
 
 // Whether any file manager holds an action of the verb.
 bool FileManagerActionsExist(const std::string& Verb);
+
+// The text of a Thunar uca.xml with the verb's actions replaced by Action (added just before the
+// list's closing tag), the rest of the text unchanged; nothing when the text is not a list of
+// Thunar actions.
+std::optional<std::string> MergeThunarAction(const std::string& UcaText, const TShellVerbAction& Action);
