@@ -51,15 +51,16 @@ std::unique_ptr<TMemoryStream> SlurpStdin() {
 
 }  // namespace
 
+const std::vector<OptionRule>& CipherRules() {
+    static const std::vector<OptionRule> rules = {{"-c", "--cipher", true}, {"-k", "--key", true},
+                                                  {"", "--key-bits", true}, {"", "--iv", true},
+                                                  {"-m", "--mode", true},   {"-d", "--decrypt", false},
+                                                  {"-f", "--force", false}, {"-h", "--help", false}};
+    return rules;
+}
+
 int CmdCipher(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {{"-c", "--cipher", true},
-                                          {"-k", "--key", true},
-                                          {"", "--key-bits", true},
-                                          {"", "--iv", true},
-                                          {"-m", "--mode", true},
-                                          {"-d", "--decrypt", false},
-                                          {"-f", "--force", false},
-                                          {"-h", "--help", false}});
+    const ParsedArgs a = ParseArgs(args, CipherRules());
     if (a.Flag("--help")) {
         PrintUsage(false);
         return 0;

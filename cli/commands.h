@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
+
 int CmdEncryptDecrypt(bool encrypt, const std::vector<std::string>& args);
 int CmdHash(const std::vector<std::string>& args);
 int CmdCipher(const std::vector<std::string>& args);
@@ -12,3 +14,6 @@ int CmdList(const std::vector<std::string>& args);
 int CmdSelftest(const std::vector<std::string>& args);
 
 void PrintUsage(bool toStderr);
+
+// The options of cipher (those of encrypt/decrypt are FileJobRules in cli/file_jobs.h).
+const std::vector<OptionRule>& CipherRules();

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
   fonts-liberation
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   libgcrypt20-dev nettle-dev libssl-dev libcrypto++-dev libmhash-dev php-cli
   appstream desktop-file-utils xvfb xauth lintian
   fonts-dejavu-core

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -644,6 +645,17 @@ fs::path ThunarTarget() {
     return path;
 }
 
+// The verb's older actions cut out and the new one added at the end of the list.
+std::optional<std::string> MergedUca(std::string content, const TShellVerbAction& a, const std::string& label) {
+    TUcaLayout layout;
+    if (!ScanUca(content, ThunarId(a.Verb), layout))
+        return std::nullopt;
+    content = WithoutOurActions(content, layout);
+    ScanUca(content, ThunarId(a.Verb), layout);
+    content.insert(layout.RootEnd, ThunarActionXml(a, label));
+    return content;
+}
+
 mode_t ModeOr(const fs::path& path, mode_t fallback) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : fallback;
@@ -663,13 +675,11 @@ bool InstallThunar(const TShellVerbAction& a, const std::string& label) {
         content.insert(content.find(note) + note.size(), FolderRecordLines(CreateFoldersFor(path), "<!-- ", " -->"));
     }
     TUcaLayout layout;
-    if (!ScanUca(content, ThunarId(a.Verb), layout))
+    const bool isNew = ScanUca(content, ThunarId(a.Verb), layout) && layout.Ours.empty();
+    const std::optional<std::string> merged = MergedUca(content, a, label);
+    if (!merged)
         throw EShellActionError(path.string() + " is not a list of Thunar actions; it was left as it is");
-    const bool isNew = layout.Ours.empty();
-    content = WithoutOurActions(content, layout);
-    ScanUca(content, ThunarId(a.Verb), layout);
-    content.insert(layout.RootEnd, ThunarActionXml(a, label));
-    WriteAtomically(path, content, ModeOr(path, 0644));
+    WriteAtomically(path, *merged, ModeOr(path, 0644));
     return isNew;
 }
 
@@ -785,6 +795,10 @@ std::string FileManagerName(TFileManager Manager) {
             return "PCManFM-Qt, PCManFM and Caja";
     }
     return "?";
+}
+
+std::optional<std::string> MergeThunarAction(const std::string& UcaText, const TShellVerbAction& Action) {
+    return MergedUca(UcaText, Action, CleanLabel(Action.Label, Action.Verb));
 }
 
 bool IsValidVerbName(const std::string& Verb) {

@@ -18,6 +18,7 @@
 // the same name takes the place of the system's one.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,3 +96,8 @@ struct TActionFile {
 // Nemo, the readers of file-manager actions). Each has the name and the content that
 // InstallFileManagerActions gives the user's own file.
 std::vector<TActionFile> SystemWideActionFiles(const TShellVerbAction& Action);
+
+// The text of a Thunar uca.xml with the verb's actions replaced by Action (added just before the
+// list's closing tag), the rest of the text unchanged; nothing when the text is not a list of
+// Thunar actions.
+std::optional<std::string> MergeThunarAction(const std::string& UcaText, const TShellVerbAction& Action);
