@@ -108,7 +108,65 @@ struct Avx512 {
     }
 };
 
+// Two registers of each width side by side, processed as one: the bitslice sequences have little
+// parallelism within a block's four words, so a second independent set keeps more of the vector
+// units busy (with AVX2 this doubles the throughput).
+template <typename V>
+struct Pair {
+    V lo, hi;
+};
+template <typename V>
+inline Pair<V> operator&(Pair<V> a, Pair<V> b) {
+    return {a.lo & b.lo, a.hi & b.hi};
+}
+template <typename V>
+inline Pair<V> operator|(Pair<V> a, Pair<V> b) {
+    return {a.lo | b.lo, a.hi | b.hi};
+}
+template <typename V>
+inline Pair<V> operator^(Pair<V> a, Pair<V> b) {
+    return {a.lo ^ b.lo, a.hi ^ b.hi};
+}
+template <typename V>
+inline Pair<V> operator^(Pair<V> a, uint32_t k) {
+    return {a.lo ^ k, a.hi ^ k};
+}
+template <typename V>
+inline Pair<V> operator~(Pair<V> a) {
+    return {~a.lo, ~a.hi};
+}
+template <typename V>
+inline Pair<V> operator<<(Pair<V> a, int n) {
+    return {a.lo << n, a.hi << n};
+}
+template <typename V>
+inline Pair<V> operator>>(Pair<V> a, int n) {
+    return {a.lo >> n, a.hi >> n};
+}
+template <typename V, typename K>
+inline Pair<V>& operator^=(Pair<V>& a, K k) {
+    return a = a ^ k;
+}
+
+template <typename L>
+struct Twice {
+    using W = Pair<typename L::W>;
+    static constexpr uint64_t kBlocks = 2 * L::kBlocks;
+    static constexpr uint64_t kHalf = 4 * L::kBlocks;  // bytes in one register of L
+    static W Load(const uint8_t* p) { return {L::Load(p), L::Load(p + kHalf)}; }
+    static void Store(uint8_t* p, W v) {
+        L::Store(p, v.lo);
+        L::Store(p + kHalf, v.hi);
+    }
+    static void Transpose(W& a, W& b, W& c, W& d) {
+        L::Transpose(a.lo, b.lo, c.lo, d.lo);
+        L::Transpose(a.hi, b.hi, c.hi, d.hi);
+    }
+    static W Previous(const uint8_t* cv, const uint8_t* in) { return {L::Previous(cv, in), L::Load(in + kHalf - 16)}; }
+};
+
 // ---- one pass over L::kBlocks blocks ----
+// (The entry points below run every width as Twice<...>.)
 
 template <typename L, bool Encrypt>
 inline void EcbPass(const uint32_t* key, const uint8_t* in, uint8_t* out) {
@@ -166,29 +224,29 @@ inline uint64_t CbcLoop(const uint32_t* key, uint8_t* cv, const uint8_t* in, uin
 
 template <bool Encrypt>
 [[gnu::flatten, gnu::target("sse2")]] uint64_t EcbSse2(const uint32_t* k, const uint8_t* in, uint8_t* out, uint64_t n) {
-    return EcbLoop<Sse2, Encrypt>(k, in, out, n);
+    return EcbLoop<Twice<Sse2>, Encrypt>(k, in, out, n);
 }
 template <bool Encrypt>
 [[gnu::flatten, gnu::target("avx2")]] uint64_t EcbAvx2(const uint32_t* k, const uint8_t* in, uint8_t* out, uint64_t n) {
-    return EcbLoop<Avx2, Encrypt>(k, in, out, n);
+    return EcbLoop<Twice<Avx2>, Encrypt>(k, in, out, n);
 }
 template <bool Encrypt>
 [[gnu::flatten, gnu::target("avx512f")]] uint64_t EcbAvx512(const uint32_t* k, const uint8_t* in, uint8_t* out,
                                                             uint64_t n) {
-    return EcbLoop<Avx512, Encrypt>(k, in, out, n);
+    return EcbLoop<Twice<Avx512>, Encrypt>(k, in, out, n);
 }
 
 [[gnu::flatten, gnu::target("sse2")]] uint64_t CbcSse2(const uint32_t* k, uint8_t* cv, const uint8_t* in, uint8_t* out,
                                                        uint64_t n) {
-    return CbcLoop<Sse2>(k, cv, in, out, n);
+    return CbcLoop<Twice<Sse2>>(k, cv, in, out, n);
 }
 [[gnu::flatten, gnu::target("avx2")]] uint64_t CbcAvx2(const uint32_t* k, uint8_t* cv, const uint8_t* in, uint8_t* out,
                                                        uint64_t n) {
-    return CbcLoop<Avx2>(k, cv, in, out, n);
+    return CbcLoop<Twice<Avx2>>(k, cv, in, out, n);
 }
 [[gnu::flatten, gnu::target("avx512f")]] uint64_t CbcAvx512(const uint32_t* k, uint8_t* cv, const uint8_t* in,
                                                             uint8_t* out, uint64_t n) {
-    return CbcLoop<Avx512>(k, cv, in, out, n);
+    return CbcLoop<Twice<Avx512>>(k, cv, in, out, n);
 }
 
 // The widest passes first, then each narrower width once on what is left.
