@@ -103,8 +103,9 @@ bool RunsPath(TDCP_blockcipher& cipher, const CpuPath& path) {
     return true;
 }
 
-// Block counts and message lengths across the batch widths of every path (1, 4, 8 and 16 blocks
-// per pass; 8 registers of 1, 2 or 4 blocks in flight): 1..3 batches of the widest and a tail.
+// Block counts and message lengths across the batch widths of every path (Serpent: 8, 16 or 32
+// blocks per pass; Rijndael: 8 registers of 1, 2 or 4 blocks in flight, then single registers):
+// 1..3 batches of the widest and a tail.
 const std::vector<uint32_t> kBlockCounts = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100};
 const std::vector<size_t> kLengths = {0,           1,           15,         16,          17,           16 * 3 + 5,
                                       16 * 4,      16 * 8 + 3,  16 * 16,    16 * 17 + 1, 16 * 31 + 15, 16 * 32,
