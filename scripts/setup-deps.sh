@@ -8,6 +8,7 @@ packages=(
   fonts-liberation
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgcrypt20-dev nettle-dev libssl-dev libcrypto++-dev libmhash-dev php-cli
+  openssl
   appstream desktop-file-utils xvfb xauth
   libglib2.0-dev
 )
