@@ -136,7 +136,7 @@ inline void DecryptGroup(const Row* drk, uint32_t rounds, typename L::V (&x)[K])
         x[j] = L::DecLast(x[j], k);
 }
 
-// ECB over as many whole registers as `n` blocks fill; returns the blocks done.
+// ECB over K registers of blocks; all are loaded before any is stored, so it works in place.
 template <typename L, bool Encrypt, int K>
 inline void EcbGroup(const Row* keys, uint32_t rounds, const uint8_t* in, uint8_t* out) {
     typename L::V x[K];
@@ -152,6 +152,7 @@ inline void EcbGroup(const Row* keys, uint32_t rounds, const uint8_t* in, uint8_
         L::Store(out + 16 * L::kBlocks * j, x[j]);
 }
 
+// ECB over as many whole registers as `n` blocks fill, kGroup at a time; returns the blocks done.
 template <typename L, bool Encrypt>
 inline uint64_t EcbLoop(const Row* keys, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
     uint64_t done = 0;
