@@ -488,7 +488,7 @@ static_assert(Computes(InvS0<uint32_t>, 0, true) && Computes(InvS1<uint32_t>, 1,
 
 // Rotation of each 32-bit word (a scalar, or every lane of a vector).
 template <int N, typename W>
-[[gnu::always_inline]] inline W Rotl(W x) {
+[[gnu::always_inline]] inline W Rotl(const W& x) {
     return (x << N) | (x >> (32 - N));
 }
 

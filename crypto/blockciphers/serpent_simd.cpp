@@ -116,35 +116,35 @@ struct Pair {
     V lo, hi;
 };
 template <typename V>
-inline Pair<V> operator&(Pair<V> a, Pair<V> b) {
+inline Pair<V> operator&(const Pair<V>& a, const Pair<V>& b) {
     return {a.lo & b.lo, a.hi & b.hi};
 }
 template <typename V>
-inline Pair<V> operator|(Pair<V> a, Pair<V> b) {
+inline Pair<V> operator|(const Pair<V>& a, const Pair<V>& b) {
     return {a.lo | b.lo, a.hi | b.hi};
 }
 template <typename V>
-inline Pair<V> operator^(Pair<V> a, Pair<V> b) {
+inline Pair<V> operator^(const Pair<V>& a, const Pair<V>& b) {
     return {a.lo ^ b.lo, a.hi ^ b.hi};
 }
 template <typename V>
-inline Pair<V> operator^(Pair<V> a, uint32_t k) {
+inline Pair<V> operator^(const Pair<V>& a, uint32_t k) {
     return {a.lo ^ k, a.hi ^ k};
 }
 template <typename V>
-inline Pair<V> operator~(Pair<V> a) {
+inline Pair<V> operator~(const Pair<V>& a) {
     return {~a.lo, ~a.hi};
 }
 template <typename V>
-inline Pair<V> operator<<(Pair<V> a, int n) {
+inline Pair<V> operator<<(const Pair<V>& a, int n) {
     return {a.lo << n, a.hi << n};
 }
 template <typename V>
-inline Pair<V> operator>>(Pair<V> a, int n) {
+inline Pair<V> operator>>(const Pair<V>& a, int n) {
     return {a.lo >> n, a.hi >> n};
 }
 template <typename V, typename K>
-inline Pair<V>& operator^=(Pair<V>& a, K k) {
+inline Pair<V>& operator^=(Pair<V>& a, const K& k) {
     return a = a ^ k;
 }
 
@@ -154,7 +154,7 @@ struct Twice {
     static constexpr uint64_t kBlocks = 2 * L::kBlocks;
     static constexpr uint64_t kHalf = 4 * L::kBlocks;  // bytes in one register of L
     static W Load(const uint8_t* p) { return {L::Load(p), L::Load(p + kHalf)}; }
-    static void Store(uint8_t* p, W v) {
+    static void Store(uint8_t* p, const W& v) {
         L::Store(p, v.lo);
         L::Store(p + kHalf, v.hi);
     }
