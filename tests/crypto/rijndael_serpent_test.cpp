@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kKeysPerLength = 4;
+constexpr int kKeysPerLength = 12;
 constexpr int kBlocksPerKey = 8;
 
 // ---- code paths ----
