@@ -213,25 +213,34 @@ std::string Hex(const uint8_t* p, size_t n) {
     return s;
 }
 
-// A folder in /dev/shm with a 128 MiB input, made once and removed at exit.
-const std::string& ProcessDir() {
-    static const std::string dir = [] {
-        std::string d = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/lockvane-aes-XXXXXX");
-        if (!mkdtemp(d.data()))
+// A folder in /dev/shm with a 128 MiB input, made when a process case first runs and removed
+// with everything in it when the program ends.
+class ProcessFiles {
+public:
+    ProcessFiles() {
+        fDir = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/lockvane-aes-XXXXXX");
+        if (!mkdtemp(fDir.data()))
             std::abort();
-        FILE* f = std::fopen((d + "/input").c_str(), "wb");
+        FILE* f = std::fopen((fDir + "/input").c_str(), "wb");
         const auto chunk = BenchData(1 << 20);
         for (int64_t i = 0; i < kProcessBytes / (1 << 20); ++i)
             std::fwrite(chunk.data(), 1, chunk.size(), f);
         std::fclose(f);
-        std::atexit([] {
-            for (const char* name : {"/input", "/out-Lockvane", "/out-OpenSSL"})
-                unlink((ProcessDir() + name).c_str());
-            rmdir(ProcessDir().c_str());
-        });
-        return d;
-    }();
-    return dir;
+    }
+    ~ProcessFiles() {
+        for (const char* name : {"/input", "/out-Lockvane", "/out-OpenSSL"})
+            unlink((fDir + name).c_str());
+        rmdir(fDir.c_str());
+    }
+    const std::string& Dir() const { return fDir; }
+
+private:
+    std::string fDir;
+};
+
+const std::string& ProcessDir() {
+    static const ProcessFiles files;
+    return files.Dir();
 }
 
 // The command line that decrypts the input into out-<who> with AES-256-CBC, the same key and IV.
@@ -264,7 +273,14 @@ double RunProcess(std::vector<std::string> args) {
     return std::chrono::duration<double>(end - start).count();
 }
 
+bool ProcessOutputsAgree();
+
 void BM_Process(benchmark::State& state, std::string who) {
+    static const bool agree = ProcessOutputsAgree();
+    if (!agree) {
+        state.SkipWithError("lockvane-cli and openssl enc wrote different plaintexts");
+        return;
+    }
     for (auto _ : state) {
         unlink((ProcessDir() + "/out-" + who).c_str());
         const double seconds = RunProcess(DecryptCommand(who));
@@ -277,7 +293,7 @@ void BM_Process(benchmark::State& state, std::string who) {
     SetThroughput(state, kProcessBytes);
 }
 
-// Both programs once, before timing anything: they must write the same plaintext.
+// Both programs once, before the first process case is timed: they must write the same plaintext.
 bool ProcessOutputsAgree() {
     if (RunProcess(DecryptCommand("Lockvane")) < 0 || RunProcess(DecryptCommand("OpenSSL")) < 0)
         return false;
@@ -427,7 +443,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(n, args.data()))
         return 1;
     benchmark::AddCustomContext("peers", gHardware ? "hardware acceleration on" : "software (acceleration off)");
-    benchmark::AddCustomContext("process outputs identical", ProcessOutputsAgree() ? "yes" : "NO");
     Register();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
