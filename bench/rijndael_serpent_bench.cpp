@@ -1,5 +1,12 @@
 // CBC throughput of Rijndael and Serpent next to libgcrypt, nettle and OpenSSL (EVP; it has no
-// Serpent) for the same algorithm and key length, on 64 KiB buffers, in one run.
+// Serpent) for the same algorithm and key length, on 64 KiB buffers, in one run; our narrower code
+// paths beside our default one ("Lockvane-aesni", "Lockvane-table", ...: the processor features
+// above them switched off through LOCKVANE_CPU); and whole processes, lockvane-cli against
+// openssl enc decrypting the same 128 MiB file in /dev/shm.
+//
+// Unless told otherwise the program runs 5 repetitions of every case, interleaved in random order
+// so that load from other programs spreads over all of them, and the table at the end compares
+// medians, with each median's coefficient of variation as a measure of the noise.
 //
 // By default the peers run their software code: libgcrypt with its x86 extensions disabled,
 // OpenSSL without AES-NI and PCLMULQDQ (OPENSSL_ia32cap), nettle without its run-time selected
@@ -12,11 +19,16 @@
 #include <nettle/cbc.h>
 #include <nettle/serpent.h>
 #include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +37,9 @@
 #include "bench/bench_util.h"
 #include "crypto/blockciphers/rijndael.h"
 #include "crypto/blockciphers/serpent.h"
+#include "platform/CpuFeatures.h"
+
+extern char** environ;
 
 namespace {
 
@@ -43,11 +58,44 @@ const uint8_t kIV[16] = {0xf0, 0xe1, 0xd2, 0xc3, 0xb4, 0xa5, 0x96, 0x87,
 
 // ---- ours ----
 
+// One of our code paths: the LOCKVANE_CPU setting that selects it, and the path it must give.
+struct OurPath {
+    const char* suffix;  // appended to "Lockvane"
+    const char* setting;
+    int path;
+};
+
+const OurPath kRijndaelPaths[] = {{"", nullptr, -1},
+                                  {"-vaes256", "-avx512f", static_cast<int>(TAesPath::Vaes256)},
+                                  {"-aesni", "-vaes", static_cast<int>(TAesPath::AesNi)},
+                                  {"-table", "portable", static_cast<int>(TAesPath::Table)}};
+const OurPath kSerpentPaths[] = {{"", nullptr, -1},
+                                 {"-avx2", "-avx512f", static_cast<int>(TSerpentPath::Avx2)},
+                                 {"-sse2", "-avx2", static_cast<int>(TSerpentPath::Sse2)},
+                                 {"-portable", "portable", static_cast<int>(TSerpentPath::Portable)}};
+
 template <typename Cipher>
-void BM_Ours(benchmark::State& state, int bits, bool encrypt) {
+void BM_Ours(benchmark::State& state, int bits, bool encrypt, OurPath path) {
     Cipher cipher;
     const auto key = BenchKey(bits);
-    cipher.Init(key.data(), static_cast<uint32_t>(bits), kIV);
+    if (path.setting) {
+        const char* old = std::getenv("LOCKVANE_CPU");
+        const std::string saved = old ? old : "";
+        setenv("LOCKVANE_CPU", path.setting, 1);
+        ReloadCpuFeatures();
+        cipher.Init(key.data(), static_cast<uint32_t>(bits), kIV);
+        if (old)
+            setenv("LOCKVANE_CPU", saved.c_str(), 1);
+        else
+            unsetenv("LOCKVANE_CPU");
+        ReloadCpuFeatures();
+        if (static_cast<int>(cipher.Path()) != path.path) {
+            state.SkipWithError("this processor lacks the path");
+            return;
+        }
+    } else {
+        cipher.Init(key.data(), static_cast<uint32_t>(bits), kIV);
+    }
     cipher.SetCipherMode(cmCBC);
     auto data = BenchData();
     for (auto _ : state) {
@@ -151,6 +199,110 @@ void BM_OpenSSL(benchmark::State& state, int bits, bool encrypt) {
     SetThroughput(state, data.size());
 }
 
+// ---- whole processes: decrypting a file with lockvane-cli and with openssl enc ----
+
+constexpr int64_t kProcessBytes = int64_t{128} << 20;
+
+std::string Hex(const uint8_t* p, size_t n) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += kDigits[p[i] >> 4];
+        s += kDigits[p[i] & 15];
+    }
+    return s;
+}
+
+// A folder in /dev/shm with a 128 MiB input, made when a process case first runs and removed
+// with everything in it when the program ends.
+class ProcessFiles {
+public:
+    ProcessFiles() {
+        fDir = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/lockvane-aes-XXXXXX");
+        if (!mkdtemp(fDir.data()))
+            std::abort();
+        FILE* f = std::fopen((fDir + "/input").c_str(), "wb");
+        const auto chunk = BenchData(1 << 20);
+        for (int64_t i = 0; i < kProcessBytes / (1 << 20); ++i)
+            std::fwrite(chunk.data(), 1, chunk.size(), f);
+        std::fclose(f);
+    }
+    ~ProcessFiles() {
+        for (const char* name : {"/input", "/out-Lockvane", "/out-OpenSSL"})
+            unlink((fDir + name).c_str());
+        rmdir(fDir.c_str());
+    }
+    const std::string& Dir() const { return fDir; }
+
+private:
+    std::string fDir;
+};
+
+const std::string& ProcessDir() {
+    static const ProcessFiles files;
+    return files.Dir();
+}
+
+// The command line that decrypts the input into out-<who> with AES-256-CBC, the same key and IV.
+std::vector<std::string> DecryptCommand(const std::string& who) {
+    const std::string dir = ProcessDir();
+    const std::string key = Hex(BenchKey(256).data(), 32), iv = Hex(kIV, 16);
+    if (who == "Lockvane")
+        return {LOCKVANE_CLI_PATH,    "cipher", "-c", "Rijndael", "-k", key, "--iv", iv, "-d", dir + "/input",
+                dir + "/out-Lockvane"};
+    return {
+        "/usr/bin/openssl",  "enc", "-d", "-aes-256-cbc", "-nopad", "-K", key, "-iv", iv, "-in", dir + "/input", "-out",
+        dir + "/out-OpenSSL"};
+}
+
+// Runs the command, returns its wall time in seconds, or a negative value if it failed.
+double RunProcess(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(end - start).count();
+}
+
+bool ProcessOutputsAgree();
+
+void BM_Process(benchmark::State& state, std::string who) {
+    static const bool agree = ProcessOutputsAgree();
+    if (!agree) {
+        state.SkipWithError("lockvane-cli and openssl enc wrote different plaintexts");
+        return;
+    }
+    for (auto _ : state) {
+        unlink((ProcessDir() + "/out-" + who).c_str());
+        const double seconds = RunProcess(DecryptCommand(who));
+        if (seconds < 0) {
+            state.SkipWithError("the process failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    SetThroughput(state, kProcessBytes);
+}
+
+// Both programs once, before the first process case is timed: they must write the same plaintext.
+bool ProcessOutputsAgree() {
+    if (RunProcess(DecryptCommand("Lockvane")) < 0 || RunProcess(DecryptCommand("OpenSSL")) < 0)
+        return false;
+    std::ifstream a(ProcessDir() + "/out-Lockvane", std::ios::binary),
+        b(ProcessDir() + "/out-OpenSSL", std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
+}
+
 // ---- registration: "<cipher><bits>/<direction>/<library>" ----
 
 void Register() {
@@ -158,7 +310,8 @@ void Register() {
         for (bool enc : {true, false}) {
             const std::string dir = enc ? "/CBC-encrypt/" : "/CBC-decrypt/";
             const std::string r = "Rijndael" + std::to_string(bits) + dir;
-            benchmark::RegisterBenchmark((r + "Lockvane").c_str(), BM_Ours<TDCP_rijndael>, bits, enc);
+            for (const OurPath& p : kRijndaelPaths)
+                benchmark::RegisterBenchmark((r + "Lockvane" + p.suffix).c_str(), BM_Ours<TDCP_rijndael>, bits, enc, p);
             benchmark::RegisterBenchmark((r + "libgcrypt").c_str(), BM_Gcrypt,
                                          bits == 128 ? GCRY_CIPHER_AES128 : GCRY_CIPHER_AES256, bits, enc);
             benchmark::RegisterBenchmark((r + "nettle").c_str(), BM_NettleAes, bits, enc);
@@ -169,33 +322,49 @@ void Register() {
         for (bool enc : {true, false}) {
             const std::string dir = enc ? "/CBC-encrypt/" : "/CBC-decrypt/";
             const std::string s = "Serpent" + std::to_string(bits) + dir;
-            benchmark::RegisterBenchmark((s + "Lockvane").c_str(), BM_Ours<TDCP_serpent>, bits, enc);
+            for (const OurPath& p : kSerpentPaths)
+                benchmark::RegisterBenchmark((s + "Lockvane" + p.suffix).c_str(), BM_Ours<TDCP_serpent>, bits, enc, p);
             benchmark::RegisterBenchmark((s + "libgcrypt").c_str(), BM_Gcrypt,
                                          bits == 128 ? GCRY_CIPHER_SERPENT128 : GCRY_CIPHER_SERPENT256, bits, enc);
             benchmark::RegisterBenchmark((s + "nettle").c_str(), BM_NettleSerpent, bits, enc);
         }
     }
+    for (const char* who : {"Lockvane", "OpenSSL"})
+        benchmark::RegisterBenchmark((std::string("Process-Rijndael256-128MiB/CBC-decrypt/") + who).c_str(), BM_Process,
+                                     std::string(who))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
 }
 
-// Console output as usual, then one line per peer: its MB/s, ours, and ours / theirs.
+// Console output as usual, then one line per peer: its MB/s, ours, ours / theirs, and how much
+// each figure varied over the repetitions. With repetitions the figures are medians.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+            if (run.error_occurred)
                 continue;
             const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                fRates[run.benchmark_name()] = it->second.value / 1e6;
+            if (it == run.counters.end())
+                continue;
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                fRates[name] = it->second.value / 1e6;
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                fRates[name] = it->second.value / 1e6;
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "cv")
+                fSpread[name] = it->second.value * 100;
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nCBC MB/s (peers %s); ratio = Lockvane / peer\n",
+        std::printf("\nCBC MB/s (peers %s), medians; ratio = Lockvane / peer; cv = variation over repetitions\n",
                     gHardware ? "with hardware acceleration" : "in software, acceleration off");
-        std::printf("%-34s %10s %10s %7s\n", "case / peer", "peer", "Lockvane", "ratio");
+        std::printf("%-48s %9s %6s %9s %6s %7s\n", "case / peer (or our narrower path)", "peer", "cv%", "Lockvane",
+                    "cv%", "ratio");
         for (const auto& [name, rate] : fRates) {
             const size_t slash = name.rfind('/');
             const std::string group = name.substr(0, slash), lib = name.substr(slash + 1);
@@ -204,12 +373,18 @@ public:
             const auto ours = fRates.find(group + "/Lockvane");
             if (ours == fRates.end() || rate <= 0)
                 continue;
-            std::printf("%-34s %10.1f %10.1f %7.2f\n", name.c_str(), rate, ours->second, ours->second / rate);
+            std::printf("%-48s %9.1f %6.1f %9.1f %6.1f %7.2f\n", name.c_str(), rate, Spread(name), ours->second,
+                        Spread(ours->first), ours->second / rate);
         }
     }
 
 private:
-    std::map<std::string, double> fRates;
+    double Spread(const std::string& name) const {
+        const auto it = fSpread.find(name);
+        return it == fSpread.end() ? 0.0 : it->second;
+    }
+
+    std::map<std::string, double> fRates, fSpread;
 };
 
 // Makes the environment match the requested mode, restarting the program once if it did not.
@@ -246,12 +421,19 @@ int main(int argc, char** argv) {
     const char* hwEnv = std::getenv("LOCKVANE_BENCH_HW");
     gHardware = hwEnv && std::strcmp(hwEnv, "0") != 0;
     std::vector<char*> args;
+    bool repetitionsGiven = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--hw") == 0)
             gHardware = true;
         else
             args.push_back(argv[i]);
+        repetitionsGiven = repetitionsGiven || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
     }
+    static char kRepetitions[] = "--benchmark_repetitions=5",
+                kInterleave[] = "--benchmark_enable_random_interleaving=true",
+                kAggregates[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitionsGiven)
+        args.insert(args.end(), {kRepetitions, kInterleave, kAggregates});
     if (gHardware)
         setenv("LOCKVANE_BENCH_HW", "1", 1);  // keeps the mode across the restart
     SelectAcceleration(argv);

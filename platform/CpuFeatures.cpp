@@ -9,6 +9,39 @@
 
 namespace {
 
+// Switches off the features that LOCKVANE_CPU lists as "-name" (comma-separated, names as in
+// /proc/cpuinfo: "-vaes,-avx512f"), so a narrower accelerated path can be tested and measured on
+// a processor that offers a wider one. Features that build on one that is off go off with it.
+void ApplyExclusions(TCpuFeatures& f, const char* setting) {
+    const struct {
+        const char* name;
+        bool TCpuFeatures::*flag;
+    } kNames[] = {
+        {"sse2", &TCpuFeatures::Sse2},         {"ssse3", &TCpuFeatures::Ssse3},
+        {"sse4_1", &TCpuFeatures::Sse41},      {"aes", &TCpuFeatures::AesNi},
+        {"pclmulqdq", &TCpuFeatures::Pclmul},  {"avx", &TCpuFeatures::Avx},
+        {"avx2", &TCpuFeatures::Avx2},         {"avx512f", &TCpuFeatures::Avx512F},
+        {"avx512vl", &TCpuFeatures::Avx512VL}, {"avx512bw", &TCpuFeatures::Avx512BW},
+        {"vaes", &TCpuFeatures::Vaes},         {"sha_ni", &TCpuFeatures::ShaNi},
+        {"bmi2", &TCpuFeatures::Bmi2},
+    };
+    for (const char* p = setting; *p;) {
+        const char* end = std::strchr(p, ',');
+        const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (len > 1 && *p == '-') {
+            for (const auto& n : kNames)
+                if (std::strlen(n.name) == len - 1 && std::strncmp(n.name, p + 1, len - 1) == 0)
+                    f.*n.flag = false;
+        }
+        p += len + (end ? 1 : 0);
+    }
+    f.Avx2 = f.Avx2 && f.Avx;
+    f.Avx512F = f.Avx512F && f.Avx2;
+    f.Avx512VL = f.Avx512VL && f.Avx512F;
+    f.Avx512BW = f.Avx512BW && f.Avx512F;
+    f.Vaes = f.Vaes && f.Avx && f.AesNi;
+}
+
 TCpuFeatures Detect() {
     TCpuFeatures f;
     const char* setting = std::getenv("LOCKVANE_CPU");
@@ -43,6 +76,8 @@ TCpuFeatures Detect() {
         f.Vaes = f.Avx && (c & bit_VAES);
     }
 #endif
+    if (setting)
+        ApplyExclusions(f, setting);
     return f;
 }
 

@@ -1,7 +1,9 @@
 // What the processor offers beyond plain x86-64 (or nothing, on other architectures), checked
 // once per process. Accelerated code paths ask here before they are chosen; setting the
 // environment variable LOCKVANE_CPU=portable reports no feature at all, so every portable path
-// can be tested and measured on a machine that has the instructions.
+// can be tested and measured on a machine that has the instructions; a list such as
+// LOCKVANE_CPU=-vaes,-avx512f switches off just those features (names as in /proc/cpuinfo), and
+// with them the features that build on them, to reach a narrower accelerated path.
 #pragma once
 
 struct TCpuFeatures {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/blockciphers/rijndael_keyschedule.h"
 #include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
@@ -50,9 +51,6 @@ constexpr uint8_t kInvSbox[256] = {
     0x17, 0x2b, 0x04, 0x7e, 0xba, 0x77, 0xd6, 0x26, 0xe1, 0x69, 0x14, 0x63, 0x55, 0x21, 0x0c, 0x7d,
 };
 // clang-format on
-
-// Round constants x^(i) in GF(2^8); a 128-bit key uses all ten.
-constexpr uint8_t kRcon[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1b, 0x36};
 
 // Multiplication in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1.
 constexpr uint8_t GfMul(uint8_t a, uint8_t b) {
@@ -198,37 +196,27 @@ void TDCP_rijndael::Burn() {
 
 void TDCP_rijndael::ScheduleKey(const void* Key, uint32_t Size) {
     // Whole bytes only: the 4 bits of a size such as 132 that do not fill a byte are dropped.
+    const uint8_t* key = static_cast<const uint8_t*>(Key);
     const uint32_t len = Size / 8;
-    uint8_t work[32] = {};
-    std::memcpy(work, Key, len);
-    const uint32_t nk = len <= 16 ? 4 : (len <= 24 ? 6 : 8);
-    numrounds = nk + 6;
-
-    // The key expansion of the standard, over little-endian words (byte 0 in the low bits).
-    const uint32_t total = 4 * (numrounds + 1);
-    uint32_t w[4 * (kMaxRounds + 1)];
-    for (uint32_t i = 0; i < nk; ++i)
-        w[i] = bo::load_le32(work + 4 * i);
-    for (uint32_t i = nk; i < total; ++i) {
-        uint32_t t = w[i - 1];
-        if (i % nk == 0)
-            t = SubWord(bo::rotr32(t, 8)) ^ kRcon[i / nk - 1];
-        else if (nk == 8 && i % nk == 4)
-            t = SubWord(t);
-        w[i] = w[i - nk] ^ t;
+    fPath = ChooseAesPath();
+#if defined(__x86_64__)
+    if (fPath != TAesPath::Table) {
+        numrounds = aes_hw::ExpandKey(key, len, rk, drk);
+        return;
     }
-    for (uint32_t r = 0; r <= numrounds; ++r)
+#endif
+    numrounds = rijndael_detail::ExpandKey(key, len, rk, drk, SubWord, [](uint32_t* row) {
         for (int c = 0; c < 4; ++c)
-            rk[r][c] = drk[r][c] = w[4 * r + c];
-    for (uint32_t r = 1; r < numrounds; ++r)
-        for (int c = 0; c < 4; ++c)
-            drk[r][c] = InvMixColumn(rk[r][c]);
-    SecureZero(w, sizeof(w));
-    SecureZero(work, sizeof(work));
+            row[c] = InvMixColumn(row[c]);
+    });
 }
 
 void TDCP_rijndael::EncryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
+#if defined(__x86_64__)
+    if (fPath != TAesPath::Table)
+        return aes_hw::EncryptBlock(rk, numrounds, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
+#endif
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint32_t s0 = bo::load_le32(in) ^ rk[0][0];
     uint32_t s1 = bo::load_le32(in + 4) ^ rk[0][1];
@@ -251,6 +239,11 @@ void TDCP_rijndael::EncryptECB(const void* Indata, void* Outdata) {
 
 void TDCP_rijndael::DecryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
+#if defined(__x86_64__)
+    if (fPath != TAesPath::Table)
+        return aes_hw::DecryptBlock(drk, numrounds, static_cast<const uint8_t*>(Indata),
+                                    static_cast<uint8_t*>(Outdata));
+#endif
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     const uint32_t* kn = drk[numrounds];
     uint32_t s0 = bo::load_le32(in) ^ kn[0];
@@ -270,6 +263,56 @@ void TDCP_rijndael::DecryptECB(const void* Indata, void* Outdata) {
     }
     uint8_t* out = static_cast<uint8_t*>(Outdata);
     StoreBlock(out, s0, s1, s2, s3);
+}
+
+void TDCP_rijndael::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+#if defined(__x86_64__)
+    if (fPath != TAesPath::Table)
+        return aes_hw::EncryptBlocks(fPath, rk, numrounds, static_cast<const uint8_t*>(Indata),
+                                     static_cast<uint8_t*>(Outdata), Count);
+#endif
+    TDCP_blockcipher128::EncryptBlocks(Indata, Outdata, Count);
+}
+
+void TDCP_rijndael::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+#if defined(__x86_64__)
+    if (fPath != TAesPath::Table)
+        return aes_hw::DecryptBlocks(fPath, drk, numrounds, static_cast<const uint8_t*>(Indata),
+                                     static_cast<uint8_t*>(Outdata), Count);
+#endif
+    TDCP_blockcipher128::DecryptBlocks(Indata, Outdata, Count);
+}
+
+// The whole blocks go to the AES instructions; the base then does the partial tail (and, on the
+// table path, everything), so the tail stays exactly the base's.
+void TDCP_rijndael::EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    uint32_t whole = 0;
+#if defined(__x86_64__)
+    if (fPath != TAesPath::Table) {
+        whole = Size & ~15u;
+        aes_hw::EncryptCbc(rk, numrounds, CV, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata),
+                           whole / 16);
+    }
+#endif
+    TDCP_blockcipher128::EncryptCBC(static_cast<const uint8_t*>(Indata) + whole, static_cast<uint8_t*>(Outdata) + whole,
+                                    Size - whole);
+}
+
+void TDCP_rijndael::DecryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    uint32_t whole = 0;
+#if defined(__x86_64__)
+    if (fPath != TAesPath::Table) {
+        whole = Size & ~15u;
+        aes_hw::DecryptCbc(fPath, drk, numrounds, CV, static_cast<const uint8_t*>(Indata),
+                           static_cast<uint8_t*>(Outdata), whole / 16);
+    }
+#endif
+    TDCP_blockcipher128::DecryptCBC(static_cast<const uint8_t*>(Indata) + whole, static_cast<uint8_t*>(Outdata) + whole,
+                                    Size - whole);
 }
 
 bool TDCP_rijndael::SelfTest() {

@@ -1,8 +1,10 @@
-// Rijndael: the AES block cipher (128-bit block; 10, 12 or 14 rounds) with table rounds in both
-// directions. Keys whose length is not 128, 192 or 256 bits are extended with zero bytes to the
-// next of those lengths (a 160-bit key runs as a 192-bit one); encrypted files depend on this.
+// Rijndael: the AES block cipher (128-bit block; 10, 12 or 14 rounds). Keys whose length is not
+// 128, 192 or 256 bits are extended with zero bytes to the next of those lengths (a 160-bit key
+// runs as a 192-bit one); encrypted files depend on this. Processors with AES instructions run
+// them (see rijndael_aesni.h); others run table rounds in both directions.
 #pragma once
 
+#include "crypto/blockciphers/rijndael_aesni.h"
 #include "crypto/cipher/blockcipher.h"
 
 class TDCP_rijndael : public TDCP_blockcipher128 {
@@ -20,6 +22,15 @@ public:
     void Burn() override;
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
+    void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    // CBC as the base does it (the same stream-style tail), with the whole blocks on the AES
+    // instructions when the processor has them.
+    void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
+    void DecryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
+
+    // The code chosen when the key was set (from the processor's features).
+    TAesPath Path() const { return fPath; }
 
 protected:
     // Whole key bytes (Size div 8) zero-extended to 16, 24 or 32 bytes; any size the base accepts.
@@ -29,8 +40,10 @@ private:
     static constexpr int kMaxRounds = 14;
 
     uint32_t numrounds;
-    // Row r holds round key r in words 0..3 (words 4..7 are never used).
+    // Row r holds round key r in words 0..3 (words 4..7 are never used), in memory order, which
+    // is also the form the AES instructions take.
     alignas(64) uint32_t rk[kMaxRounds + 1][8];
     // The same keys for the equivalent inverse cipher: rows 1..numrounds-1 through InvMixColumns.
     alignas(64) uint32_t drk[kMaxRounds + 1][8];
+    TAesPath fPath = TAesPath::Table;
 };

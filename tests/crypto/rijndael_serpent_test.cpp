@@ -1,20 +1,26 @@
 // Rijndael and Serpent against independent libraries on random keys and data at every key length
 // the file job derives (128, 160, 192 and 256 bits), with our key-length rules applied to the key
-// the reference gets; the key-length rules themselves as equivalences between key sizes; and the
-// single-block calls refusing to work without a key.
+// the reference gets, on every code path the processor offers (table or bitslice code forced with
+// LOCKVANE_CPU=portable, AES-NI / SSE2, VAES on AVX2 / AVX2, VAES on AVX-512 / AVX-512) and with
+// lengths that cross each path's batch widths; the known-answer files on every path; the paths
+// agreeing with each other over calls of any size; the key-length rules themselves as
+// equivalences between key sizes; and the single-block calls refusing to work without a key.
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 #include <nettle/serpent.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "crypto/blockciphers/rijndael.h"
 #include "crypto/blockciphers/serpent.h"
+#include "platform/CpuFeatures.h"
 #include "tests/support/reference.h"
 #include "tests/support/vectors.h"
 
@@ -22,6 +28,108 @@ namespace {
 
 constexpr int kKeysPerLength = 12;
 constexpr int kBlocksPerKey = 8;
+
+// ---- code paths ----
+
+// One LOCKVANE_CPU setting and the paths it must select. `aesOn`/`serpentOn` tell whether the
+// processor (with nothing switched off) has what the path needs; without it the case is skipped.
+struct CpuPath {
+    const char* name;
+    const char* setting;
+    TAesPath aes;
+    TSerpentPath serpent;
+    bool (*aesOn)(const TCpuFeatures&);
+    bool (*serpentOn)(const TCpuFeatures&);
+};
+
+const CpuPath kPaths[] = {
+    {"Portable", "portable", TAesPath::Table, TSerpentPath::Portable, [](const TCpuFeatures&) { return true; },
+     [](const TCpuFeatures&) { return true; }},
+    {"AesNi_Sse2", "-vaes,-avx2", TAesPath::AesNi, TSerpentPath::Sse2,
+     [](const TCpuFeatures& f) { return f.AesNi && f.Sse41; }, [](const TCpuFeatures& f) { return f.Sse2; }},
+    {"Vaes256_Avx2", "-avx512f", TAesPath::Vaes256, TSerpentPath::Avx2,
+     [](const TCpuFeatures& f) { return f.AesNi && f.Sse41 && f.Vaes && f.Avx2; },
+     [](const TCpuFeatures& f) { return f.Avx2; }},
+    {"Vaes512_Avx512", "", TAesPath::Vaes512, TSerpentPath::Avx512,
+     [](const TCpuFeatures& f) { return f.AesNi && f.Sse41 && f.Vaes && f.Avx512F && f.Avx2; },
+     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx2; }},
+};
+
+void PrintTo(const CpuPath& p, std::ostream* os) {
+    *os << p.name;
+}
+
+// Sets LOCKVANE_CPU for its lifetime (components keyed meanwhile keep their path afterwards).
+class CpuSetting {
+public:
+    explicit CpuSetting(const char* value) {
+        if (const char* old = std::getenv("LOCKVANE_CPU"))
+            fOld = old;
+        setenv("LOCKVANE_CPU", value, 1);
+        ReloadCpuFeatures();
+    }
+    ~CpuSetting() {
+        if (fOld)
+            setenv("LOCKVANE_CPU", fOld->c_str(), 1);
+        else
+            unsetenv("LOCKVANE_CPU");
+        ReloadCpuFeatures();
+    }
+
+private:
+    std::optional<std::string> fOld;
+};
+
+TCpuFeatures NativeFeatures() {
+    CpuSetting none("");
+    return CpuFeatures();
+}
+
+// Whether `cipher`, keyed under the setting of `path`, runs the code that setting stands for;
+// false (the caller skips) when this processor does not have it. Fails if it has it but another
+// path was chosen.
+bool RunsPath(TDCP_blockcipher& cipher, const CpuPath& path) {
+    const TCpuFeatures native = NativeFeatures();
+    if (auto* r = dynamic_cast<TDCP_rijndael*>(&cipher)) {
+        if (!path.aesOn(native))
+            return false;
+        EXPECT_EQ(static_cast<int>(r->Path()), static_cast<int>(path.aes));
+        return true;
+    }
+    auto& s = dynamic_cast<TDCP_serpent&>(cipher);
+    if (!path.serpentOn(native))
+        return false;
+    EXPECT_EQ(static_cast<int>(s.Path()), static_cast<int>(path.serpent));
+    return true;
+}
+
+// Block counts and message lengths across the batch widths of every path (Serpent: 8, 16 or 32
+// blocks per pass; Rijndael: 8 registers of 1, 2 or 4 blocks in flight, then single registers):
+// 1..3 batches of the widest and a tail.
+const std::vector<uint32_t> kBlockCounts = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100};
+const std::vector<size_t> kLengths = {0,           1,           15,         16,          17,           16 * 3 + 5,
+                                      16 * 4,      16 * 8 + 3,  16 * 16,    16 * 17 + 1, 16 * 31 + 15, 16 * 32,
+                                      16 * 33 + 1, 16 * 64 + 7, 16 * 99 + 9};
+
+// EncryptBlocks / DecryptBlocks against the reference's single blocks, out of place and in place.
+void ExpectBatchesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng) {
+    for (uint32_t count : kBlockCounts) {
+        SCOPED_TRACE("blocks " + std::to_string(count));
+        const std::vector<uint8_t> pt = RandomVector(rng, 16 * size_t{count});
+        std::vector<uint8_t> ct(pt.size()), out(pt.size());
+        for (size_t off = 0; off < pt.size(); off += 16)
+            ref.Encrypt(&pt[off], &ct[off]);
+        cipher.EncryptBlocks(pt.data(), out.data(), count);
+        EXPECT_EQ(ToHex(out), ToHex(ct)) << "EncryptBlocks";
+        cipher.DecryptBlocks(ct.data(), out.data(), count);
+        EXPECT_EQ(ToHex(out), ToHex(pt)) << "DecryptBlocks";
+        out = pt;
+        cipher.EncryptBlocks(out.data(), out.data(), count);
+        EXPECT_EQ(ToHex(out), ToHex(ct)) << "EncryptBlocks in place";
+        cipher.DecryptBlocks(out.data(), out.data(), count);
+        EXPECT_EQ(ToHex(out), ToHex(pt)) << "DecryptBlocks in place";
+    }
+}
 
 // Rijndael runs a key of L whole bytes as AES-128, -192 or -256 on the bytes zero-extended.
 std::unique_ptr<RefBlock> GcryptAesFor(const std::vector<uint8_t>& key) {
@@ -57,10 +165,15 @@ struct DiffCase {
     std::function<std::unique_ptr<RefBlock>(const std::vector<uint8_t>&)> reference;
 };
 
-class AgainstReference : public ::testing::TestWithParam<std::tuple<DiffCase, int>> {};
+void PrintTo(const DiffCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-TEST_P(AgainstReference, RandomKeysBlocksAndModes) {
-    const auto& [c, bits] = GetParam();
+class AgainstReference : public ::testing::TestWithParam<std::tuple<DiffCase, int, CpuPath>> {};
+
+TEST_P(AgainstReference, RandomKeysBlocksBatchesAndModes) {
+    const auto& [c, bits, path] = GetParam();
+    CpuSetting setting(path.setting);
     std::unique_ptr<TDCP_blockcipher> cipher(c.make());
     std::mt19937 rng(static_cast<uint32_t>(std::hash<std::string>{}(c.name) + bits));
     for (int k = 0; k < kKeysPerLength; ++k) {
@@ -68,9 +181,12 @@ TEST_P(AgainstReference, RandomKeysBlocksAndModes) {
         SCOPED_TRACE("key " + ToHex(key));
         auto ref = c.reference(key);
         cipher->Init(key.data(), static_cast<uint32_t>(bits), nullptr);
+        if (!RunsPath(*cipher, path))
+            GTEST_SKIP() << "this processor lacks the " << path.name << " path";
         for (int b = 0; b < kBlocksPerKey; ++b)
             ExpectBlockMatchesReference(*cipher, *ref, rng);
-        ExpectModesMatchReference(*cipher, *ref, rng);
+        ExpectBatchesMatchReference(*cipher, *ref, rng);
+        ExpectModesMatchReference(*cipher, *ref, rng, kLengths);
     }
 }
 
@@ -82,10 +198,128 @@ const DiffCase kDiffCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FileKeyLengths, AgainstReference,
-                         ::testing::Combine(::testing::ValuesIn(kDiffCases), ::testing::Values(128, 160, 192, 256)),
+                         ::testing::Combine(::testing::ValuesIn(kDiffCases), ::testing::Values(128, 160, 192, 256),
+                                            ::testing::ValuesIn(kPaths)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::to_string(std::get<1>(info.param));
+                                    std::to_string(std::get<1>(info.param)) + "_" + std::get<2>(info.param).name;
+                         });
+
+// ---- the known-answer files and the paths against each other ----
+
+struct Family {
+    const char* name;
+    const char* file;
+    std::function<TDCP_blockcipher*()> make;
+};
+
+const Family kFamilies[] = {
+    {"Rijndael", "rijndael.vec", [] { return new TDCP_rijndael; }},
+    {"Serpent", "serpent.vec", [] { return new TDCP_serpent; }},
+};
+
+void PrintTo(const Family& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class RijndaelSerpentPaths : public ::testing::TestWithParam<std::tuple<Family, CpuPath>> {};
+
+// Every line of the file through the single-block calls and, replicated across more blocks than
+// the widest batch, through the batch calls and CBC decryption (zero IV: the first block is the
+// plain decryption, every later one XORs the ciphertext before it back in).
+TEST_P(RijndaelSerpentPaths, KnownAnswerFiles) {
+    const auto& [family, path] = GetParam();
+    CpuSetting setting(path.setting);
+    std::unique_ptr<TDCP_blockcipher> cipher(family.make());
+    constexpr uint32_t kCopies = 37;
+    int checked = 0;
+    for (const VectorCase& v : LoadVectors(family.file, {"key", "keybits", "pt", "ct"})) {
+        const auto key = FromHex(v.Get("key")), pt = FromHex(v.Get("pt")), ct = FromHex(v.Get("ct"));
+        const uint8_t zero[16] = {};
+        cipher->Init(key.data(), static_cast<uint32_t>(std::stoul(v.Get("keybits"))), zero);
+        if (checked == 0 && !RunsPath(*cipher, path))
+            GTEST_SKIP() << "this processor lacks the " << path.name << " path";
+        std::vector<uint8_t> out(16);
+        cipher->EncryptECB(pt.data(), out.data());
+        ASSERT_EQ(ToHex(out), v.Get("ct")) << v.Where() << " EncryptECB";
+        cipher->DecryptECB(ct.data(), out.data());
+        ASSERT_EQ(ToHex(out), v.Get("pt")) << v.Where() << " DecryptECB";
+
+        std::vector<uint8_t> pts, cts, batch(16 * kCopies);
+        for (uint32_t i = 0; i < kCopies; ++i) {
+            pts.insert(pts.end(), pt.begin(), pt.end());
+            cts.insert(cts.end(), ct.begin(), ct.end());
+        }
+        cipher->EncryptBlocks(pts.data(), batch.data(), kCopies);
+        ASSERT_EQ(ToHex(batch), ToHex(cts)) << v.Where() << " EncryptBlocks";
+        cipher->DecryptBlocks(cts.data(), batch.data(), kCopies);
+        ASSERT_EQ(ToHex(batch), ToHex(pts)) << v.Where() << " DecryptBlocks";
+        cipher->Decrypt(cts.data(), batch.data(), 16 * kCopies);
+        ASSERT_EQ(ToHex(batch.data(), 16), v.Get("pt")) << v.Where() << " CBC first block";
+        for (uint32_t i = 1; i < kCopies; ++i)
+            for (int b = 0; b < 16; ++b)
+                ASSERT_EQ(batch[16 * i + b], pt[b] ^ ct[b]) << v.Where() << " CBC block " << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// The path's output equals the portable code's in every mode, for a long message in one call and
+// cut into calls of whole blocks whose sizes do not line up with any batch width (the chaining
+// value has to carry over from a SIMD pass into the next call exactly).
+TEST_P(RijndaelSerpentPaths, AgreeWithPortableCodeOverCallsOfAnySize) {
+    const auto& [family, path] = GetParam();
+    std::mt19937 rng(static_cast<uint32_t>(std::hash<std::string>{}(std::string(family.name) + path.name)));
+    const std::vector<uint32_t> pieces = {16 * 5, 16 * 37, 16, 16 * 100, 16 * 3, 16 * 64, 16 * 1 + 16 * 33};
+    const std::vector<uint8_t> msg = RandomVector(rng, 16 * 300 + 11);
+    for (int bits : {128, 160, 192, 256}) {
+        const std::vector<uint8_t> key = RandomVector(rng, static_cast<size_t>(bits / 8));
+        const std::vector<uint8_t> iv = RandomVector(rng, 16);
+        std::unique_ptr<TDCP_blockcipher> portable(family.make()), fast(family.make());
+        {
+            CpuSetting setting("portable");
+            portable->Init(key.data(), static_cast<uint32_t>(bits), iv.data());
+        }
+        {
+            CpuSetting setting(path.setting);
+            fast->Init(key.data(), static_cast<uint32_t>(bits), iv.data());
+            if (!RunsPath(*fast, path))
+                GTEST_SKIP() << "this processor lacks the " << path.name << " path";
+        }
+        for (TDCP_ciphermode mode : {cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR}) {
+            SCOPED_TRACE("bits " + std::to_string(bits) + " mode " + std::to_string(static_cast<int>(mode)));
+            portable->SetCipherMode(mode);
+            fast->SetCipherMode(mode);
+            std::vector<uint8_t> expectCt(msg.size()), expectPt(msg.size()), got(msg.size());
+            portable->Reset();
+            portable->Encrypt(msg.data(), expectCt.data(), static_cast<uint32_t>(msg.size()));
+            portable->Reset();
+            portable->Decrypt(msg.data(), expectPt.data(), static_cast<uint32_t>(msg.size()));
+            uint8_t cvPortable[16], cvFast[16];
+            portable->GetIV(cvPortable);
+
+            fast->Reset();
+            fast->Encrypt(msg.data(), got.data(), static_cast<uint32_t>(msg.size()));
+            EXPECT_EQ(ToHex(got), ToHex(expectCt)) << "encrypt, one call";
+            fast->Reset();
+            got = msg;
+            uint32_t off = 0;
+            for (uint32_t piece : pieces) {
+                fast->Decrypt(got.data() + off, got.data() + off, piece);
+                off += piece;
+            }
+            fast->Decrypt(got.data() + off, got.data() + off, static_cast<uint32_t>(msg.size() - off));
+            EXPECT_EQ(ToHex(got), ToHex(expectPt)) << "decrypt in place, in pieces";
+            fast->GetIV(cvFast);
+            EXPECT_EQ(ToHex(cvFast, 16), ToHex(cvPortable, 16)) << "chaining value after decryption";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, RijndaelSerpentPaths,
+                         ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::ValuesIn(kPaths)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
 // A key of `bits` bits must encrypt like the key that the length rule turns it into: `equivalent`

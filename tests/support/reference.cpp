@@ -169,9 +169,16 @@ void ExpectBlockMatchesReference(TDCP_blockcipher& cipher, RefBlock& ref, std::m
 
 void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng) {
     const size_t n = ref.BlockBytes();
+    ExpectModesMatchReference(cipher, ref, rng,
+                              {size_t{0}, size_t{1}, n - 1, n, n + 1, 3 * n, 5 * n + 3, size_t(rng() % 200)});
+}
+
+void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng,
+                               const std::vector<size_t>& lengths) {
+    const size_t n = ref.BlockBytes();
     for (TDCP_ciphermode mode : {cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR}) {
         SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)));
-        for (size_t len : {size_t{0}, size_t{1}, n - 1, n, n + 1, 3 * n, 5 * n + 3, size_t(rng() % 200)}) {
+        for (size_t len : lengths) {
             SCOPED_TRACE("length " + std::to_string(len));
             std::vector<uint8_t> iv = RandomVector(rng, n), data = RandomVector(rng, len);
             const std::vector<uint8_t> expectCt = RefModeEncrypt(ref, mode, iv, data);

@@ -40,6 +40,9 @@ std::vector<uint8_t> RefModeDecrypt(RefBlock& ref, TDCP_ciphermode mode, std::ve
 // random IVs and lengths (whole blocks and tails), separate buffers and in place. `cipher` must
 // already be initialised with the same key as `ref`.
 void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng);
+// The same over the given message lengths in bytes (for lengths that cross batch widths).
+void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng,
+                               const std::vector<size_t>& lengths);
 
 // Checks one ECB block both ways, and in place.
 void ExpectBlockMatchesReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng);
