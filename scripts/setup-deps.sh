@@ -10,6 +10,7 @@ packages=(
   libgcrypt20-dev nettle-dev libssl-dev libcrypto++-dev libmhash-dev php-cli
   appstream desktop-file-utils xvfb xauth
   libglib2.0-dev
+  libmagic-dev python3
 )
 missing=()
 for p in "${packages[@]}"; do
