@@ -2,6 +2,7 @@
 // with its fields and checksums verified, is all the evidence there is.
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "verdict/Crc32.h"
@@ -55,6 +56,9 @@ TSignatureMatch Zip(const THead& h) {
     if (h.Is(0, "PK\7\x08PK\3\4"sv)) {  // marker of a split archive before the first entry
         at = 4;
         bits = 32;
+    } else if (h.Is(0, "JM\x01\0PK\3\4"sv)) {  // a Java module: a zip behind its own magic
+        at = 4;
+        bits = 32;
     }
     // The local header of the first entry, checked as far as the head holds it.
     if (!h.Is(at, "PK\3\4"sv) || !h.Has(at, 10))
@@ -92,21 +96,22 @@ TSignatureMatch Zip(const THead& h) {
             return {};
         bits += DeflateEvidenceBits(deflate);
     }
-    return {bits, ZipFlavour(h, name, data)};
+    return {bits, at == 4 && h[0] == 'J' ? "Java module" : ZipFlavour(h, name, data)};
 }
 
-// Where the bytes after a NUL-terminated field start; npos if the head ends first. Each byte of
-// the field adds the bits of being Latin-1 text.
-size_t SkipText(const THead& h, size_t at, double& bits) {
+// Where the bytes after a NUL-terminated field of Latin-1 text start (the end of the head if it
+// ends first), or nothing if the field holds a control character. Each character adds the bits
+// of being Latin-1 text.
+std::optional<size_t> SkipText(const THead& h, size_t at, double& bits) {
     for (; at < h.Size(); ++at) {
         const uint8_t c = h[at];
         if (c == 0)
             return at + 1;
         if (c < 0x20 ? c != '\n' : (c >= 0x7F && c < 0xA0))
-            return std::string_view::npos - 1;
+            return std::nullopt;
         bits += OneOf(95 + 96 + 1);
     }
-    return std::string_view::npos;
+    return at;
 }
 
 TSignatureMatch Gzip(const THead& h) {
@@ -121,10 +126,11 @@ TSignatureMatch Gzip(const THead& h) {
     if ((flags & 0x04) && h.Has(at, 2))
         at += 2 + h.Le16(at);
     for (uint8_t textFlag : {0x08, 0x10}) {
-        if ((flags & textFlag) && at < h.Size()) {
-            at = SkipText(h, at, bits);
-            if (at == std::string_view::npos - 1)
+        if (flags & textFlag) {
+            const std::optional<size_t> next = SkipText(h, at, bits);
+            if (!next)
                 return {};
+            at = *next;
         }
     }
     if (flags & 0x02)

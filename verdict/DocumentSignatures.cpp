@@ -68,11 +68,21 @@ TSignatureMatch MessageCatalog(const THead& h) {
     return {};
 }
 
+TSignatureMatch TimeZone(const THead& h) {
+    // Compiled time zone data: "TZif", a version (NUL, '2', '3' or '4') and 15 reserved zeros.
+    if (!h.Is(0, "TZif"sv) || !h.Is(5, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"sv))
+        return {};
+    const uint8_t version = h[4];
+    if (version != 0 && (version < '2' || version > '4'))
+        return {};
+    return {32 + OneOf(4) + 120, "time zone data"};
+}
+
 }  // namespace
 
 TSignatureMatch MatchDocument(const THead& Head) {
     TSignatureMatch best;
-    for (auto test : {Pdf, Ole, Sqlite, Font, MessageCatalog})
+    for (auto test : {Pdf, Ole, Sqlite, Font, MessageCatalog, TimeZone})
         KeepBest(best, test(Head));
     return best;
 }

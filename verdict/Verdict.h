@@ -1,35 +1,41 @@
 // The plausibility verdict: do the first bytes of a decryption look like real data, or like the
 // noise a wrong passphrase, cipher or hash produces? The file format carries no check, so this
-// is the only way to tell; `decrypt` warns with it, `identify` ranks cipher and hash pairs by it
-// and the window asks the user with it.
+// is the only way to tell; `decrypt` can warn with it, `identify` rank cipher and hash pairs by it
+// and the window ask the user with it.
 //
 // How it decides. A wrong decryption is indistinguishable from uniform random bytes. Every test
-// below reports bits of evidence b, built so that random bytes reach b bits with probability at
-// most 2^-b whatever their length:
-//  - signatures of common formats, counting only verified bytes and fields (a fixed byte is 8
-//    bits, a CRC-32 32 bits; a 2-byte magic alone is never enough);
-//  - text models (8-bit code pages, UTF-8, UTF-16 LE/BE): the log-likelihood ratio of an
-//    adaptive text model against uniform bytes, which noise exceeds by b with probability at
-//    most 2^-b (Markov's inequality);
-//  - structured binary: the same for adaptive byte-frequency models, and Pearson's chi-square on
-//    the byte histogram from 2 KiB on (with a 6-bit margin on its tail).
-// The bytes look real when some test reaches kPlausibleBits = 36. There are 49 tests (43
-// signatures, 6 statistical families), so noise passes with probability at most
-// 49 * 2^-36 < 10^-9, at any length. libmagic only supplies the description the user reads:
-// it names a type for about 5 % of random blocks, so it never decides.
+// reports bits of evidence b, built so that random bytes reach b bits with probability at most
+// 2^-b, whatever their length:
+//  - signatures of common formats count only the bytes and fields they verified (a fixed byte
+//    is 8 bits, a field holding one of k allowed values of 256 is log2(256/k), a CRC-32 32
+//    bits, a deflate stream that decodes a calibrated amount); a short magic alone is never
+//    enough;
+//  - text models (8-bit code pages, UTF-8, UTF-16 LE and BE) and structured-binary models
+//    compare an adaptive probability model of the bytes with uniform bytes: by Markov's
+//    inequality noise reaches a likelihood ratio of 2^b with probability at most 2^-b;
+//  - Pearson's chi-square on the byte histogram, from 2 KiB on (8 bytes per cell or more, where
+//    the chi-square tail fits to within a few per cent; 6 bits are taken off for safety).
+// The bytes look real (Plausible) when some test reaches kPlausibleBits = 36. There are fewer than
+// 100 such tests (about 70 signature variants, 6 statistical families), so noise looks real with
+// probability at most 100 * 2^-36 < 1.5 * 10^-9 at any length. libmagic only supplies the description the
+// user reads: it names some type for about 6 % of random 4 KiB blocks, so it decides nothing.
 //
-// Short heads: under kVerdictMinBytes (16) bytes there is rarely enough evidence either way.
-// Such a head is Plausible only when a test still reaches the threshold (about 10 characters of
-// plain text or a long signature such as PNG's 8 bytes); otherwise it is Unknown, never Noise.
-// From 16 bytes on, bytes that reach no threshold are Noise. Real data that is itself random
-// (encrypted, or compressed in a format without a recognised header) is called Noise too.
+// Noise and Unknown. From kVerdictMinBytes (16) bytes on, bytes whose best test stays below
+// kNoiseBits = 20 are Noise; between 20 and 36 bits the verdict is Unknown: some evidence of
+// real data, not enough to say so (short text and binary records land here; noise does with
+// probability at most 100 * 2^-20 < 10^-4). Under 16 bytes there is rarely enough evidence
+// either way, so whatever does not reach 36 bits is Unknown, never Noise: about 10 characters of
+// plain text, or a long signature such as PNG's 8 bytes, are still enough to be Plausible.
+//
+// Real data that is itself random (encrypted, or compressed in a format without a recognised
+// header) is called Noise too.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 enum class TVerdictKind {
-    Unknown,   // too few bytes to tell (or none)
+    Unknown,   // not enough evidence either way (or no bytes)
     Noise,     // looks like uniform random bytes
     FileType,  // a recognised file format (TypeName names it)
     Text,      // text in the encoding given by Encoding

@@ -337,6 +337,13 @@ def zip_file(entries, method=zipfile.ZIP_DEFLATED):
     return buf.getvalue()
 
 
+def gzip_named(name, data):
+    buf = io.BytesIO()
+    with gzip.GzipFile(filename=name, mode="wb", fileobj=buf, mtime=1700000000) as g:
+        g.write(data)
+    return buf.getvalue()
+
+
 def tar_file(fmt):
     buf = io.BytesIO()
     with tarfile.open(fileobj=buf, mode="w", format=fmt) as t:
@@ -393,6 +400,7 @@ def main(folder):
         "program.jar": zip_file([("META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\r\n", None),
                                  ("Main.class", bytes(range(256)), None)]),
         "text.gz": gzip.compress(en.encode(), mtime=0),
+        "text-named.gz": gzip_named("notes on the library.txt", en.encode()),
         "text.bz2": bz2.compress(en.encode()),
         "text.xz": lzma.compress(en.encode(), format=lzma.FORMAT_XZ),
         "archive.7z": seven_zip("readme.txt", en.encode()),

@@ -48,6 +48,7 @@ const TRecognitionCase kCases[] = {
     {"book.epub", F, "EPUB book", "EPUB"},
     {"program.jar", F, "Java archive", "Zip"},
     {"text.gz", F, "gzip compressed data", "gzip compressed data"},
+    {"text-named.gz", F, "gzip compressed data", "was \"notes on the library.txt\""},
     {"text.bz2", F, "bzip2 compressed data", "bzip2 compressed data"},
     {"text.xz", F, "xz compressed data", "XZ compressed data"},
     {"archive.7z", F, "7-Zip archive", "7-zip archive"},
