@@ -268,11 +268,10 @@ TSignatureMatch Iso9660(const THead& h) {
 
 }  // namespace
 
-TSignatureMatch MatchArchive(const THead& Head) {
-    TSignatureMatch best;
-    for (auto test : {Zip, Gzip, Bzip2, Xz, SevenZip, Tar, Rar, Ar, Cabinet, Lzip, Lz4, Cpio, Iso9660})
-        KeepBest(best, test(Head));
-    return best;
+std::span<const TSignatureTest> ArchiveSignatures() {
+    static constexpr TSignatureTest kTests[] = {Zip, Gzip,    Bzip2, Xz,  SevenZip, Tar,    Rar,
+                                                Ar,  Cabinet, Lzip,  Lz4, Cpio,     Iso9660};
+    return kTests;
 }
 
 }  // namespace verdict

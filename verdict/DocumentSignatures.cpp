@@ -80,11 +80,9 @@ TSignatureMatch TimeZone(const THead& h) {
 
 }  // namespace
 
-TSignatureMatch MatchDocument(const THead& Head) {
-    TSignatureMatch best;
-    for (auto test : {Pdf, Ole, Sqlite, Font, MessageCatalog, TimeZone})
-        KeepBest(best, test(Head));
-    return best;
+std::span<const TSignatureTest> DocumentSignatures() {
+    static constexpr TSignatureTest kTests[] = {Pdf, Ole, Sqlite, Font, MessageCatalog, TimeZone};
+    return kTests;
 }
 
 }  // namespace verdict

@@ -256,12 +256,10 @@ TSignatureMatch Icon(const THead& h) {
 
 }  // namespace
 
-TSignatureMatch MatchMedia(const THead& Head) {
-    TSignatureMatch best;
-    for (auto test :
-         {Png, Jpeg, Gif, Bmp, Tiff, Riff, Iff, Ogg, Flac, Matroska, IsoMedia, Id3, MpegAudio, Midi, Psd, Icon})
-        KeepBest(best, test(Head));
-    return best;
+std::span<const TSignatureTest> MediaSignatures() {
+    static constexpr TSignatureTest kTests[] = {Png,  Jpeg,     Gif,      Bmp, Tiff,      Riff, Iff, Ogg,
+                                                Flac, Matroska, IsoMedia, Id3, MpegAudio, Midi, Psd, Icon};
+    return kTests;
 }
 
 }  // namespace verdict

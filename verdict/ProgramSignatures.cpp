@@ -77,11 +77,9 @@ TSignatureMatch PythonBytecode(const THead& h) {
 
 }  // namespace
 
-TSignatureMatch MatchProgram(const THead& Head) {
-    TSignatureMatch best;
-    for (auto test : {Elf, WindowsExecutable, MachO, WebAssembly, Dex, PythonBytecode})
-        KeepBest(best, test(Head));
-    return best;
+std::span<const TSignatureTest> ProgramSignatures() {
+    static constexpr TSignatureTest kTests[] = {Elf, WindowsExecutable, MachO, WebAssembly, Dex, PythonBytecode};
+    return kTests;
 }
 
 }  // namespace verdict

@@ -1,8 +1,18 @@
 #include "verdict/SignatureKit.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace verdict {
+
+namespace {
+
+void KeepBest(TSignatureMatch& best, TSignatureMatch candidate) {
+    if (candidate.Bits > best.Bits)
+        best = std::move(candidate);
+}
+
+}  // namespace
 
 size_t THead::Find(std::string_view Literal, size_t From, size_t To) const {
     To = std::min(To, fSize);
@@ -31,8 +41,9 @@ double FourCCBits() {
 
 TSignatureMatch MatchSignature(const THead& Head) {
     TSignatureMatch best;
-    for (auto group : {MatchArchive, MatchMedia, MatchDocument, MatchProgram})
-        KeepBest(best, group(Head));
+    for (auto group : {ArchiveSignatures, MediaSignatures, DocumentSignatures, ProgramSignatures})
+        for (TSignatureTest test : group())
+            KeepBest(best, test(Head));
     return best;
 }
 

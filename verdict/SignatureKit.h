@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/ByteOrder.h"
 
@@ -65,22 +65,19 @@ inline double LiteralBits(std::string_view Literal) {
 bool IsFourCC(const THead& Head, size_t Offset);
 double FourCCBits();
 
-// One group of signature tests: the best match among them (Bits 0 if none).
-TSignatureMatch MatchArchive(const THead& Head);
-TSignatureMatch MatchMedia(const THead& Head);
-TSignatureMatch MatchDocument(const THead& Head);
-TSignatureMatch MatchProgram(const THead& Head);
+// A signature test: the match, Bits 0 if none.
+using TSignatureTest = TSignatureMatch (*)(const THead&);
+
+// The tests, by group.
+std::span<const TSignatureTest> ArchiveSignatures();
+std::span<const TSignatureTest> MediaSignatures();
+std::span<const TSignatureTest> DocumentSignatures();
+std::span<const TSignatureTest> ProgramSignatures();
 
 // Openings of text formats (XML, HTML, scripts, certificates...): bits of evidence of text.
 double TextOpeningBits(const THead& Head);
 
 // All of them: the match with the most bits.
 TSignatureMatch MatchSignature(const THead& Head);
-
-// Keeps the better of two matches.
-inline void KeepBest(TSignatureMatch& Best, TSignatureMatch Candidate) {
-    if (Candidate.Bits > Best.Bits)
-        Best = std::move(Candidate);
-}
 
 }  // namespace verdict
