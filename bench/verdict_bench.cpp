@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,54 @@ BENCHMARK(BM_NoiseFalsePositives)
     ->Iterations(1000000)
     ->Unit(benchmark::kMicrosecond);
 
+// ---- the summary table ----
+
+// CPU time per call in microseconds by benchmark name: the median when the run is repeated
+// (--benchmark_repetitions), otherwise the single measurement.
+class TimeReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.error_occurred || (!median && r.run_type != Run::RT_Iteration))
+                continue;
+            const std::string name = r.run_name.str();
+            if (median || !fMedians.count(name))
+                Micros[name] = r.GetAdjustedCPUTime();  // the benchmarks' unit is microseconds
+            if (median)
+                fMedians.insert(name);
+        }
+    }
+    std::map<std::string, double> Micros;
+
+private:
+    std::set<std::string> fMedians;
+};
+
+void PrintTimes(const TimeReporter& reporter) {
+    auto time = [&](const std::string& name) {
+        const auto it = reporter.Micros.find(name);
+        return it == reporter.Micros.end() ? 0.0 : it->second;
+    };
+    std::printf("\nCPU microseconds per head; ratio = verdict / libmagic's magic_buffer on the same bytes\n");
+    std::printf("%-22s %10s %14s %10s %8s\n", "head", "verdict", "+description", "libmagic", "ratio");
+    for (const char* length : {"16", "512", "4096", "65536"}) {
+        const double ours = time(std::string("BM_Verdict_Noise/") + length);
+        const double magic = time(std::string("BM_Libmagic_Noise/") + length);
+        if (ours > 0 && magic > 0)
+            std::printf("%-22s %10.1f %14s %10.1f %8.3f\n", (std::string("noise ") + length).c_str(), ours, "-", magic,
+                        ours / magic);
+    }
+    for (const char* file : kRealFiles) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        const double ours = time("BM_Verdict_Real/" + name), described = time("BM_VerdictDescribed_Real/" + name),
+                     magic = time("BM_Libmagic_Real/" + name);
+        if (ours > 0 && magic > 0)
+            std::printf("%-22s %10.1f %14.1f %10.1f %8.3f\n", name.c_str(), ours, described, magic, ours / magic);
+    }
+}
+
 // ---- recognition ----
 
 std::string FixtureDir() {
@@ -224,8 +273,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    PrintTimes(reporter);
 
     PrintRecognition("Test fixtures", FilesUnder(FixtureDir(), 1000));
     const char* limit = std::getenv("LOCKVANE_BENCH_CORPUS_FILES");

@@ -18,12 +18,27 @@ constexpr double kText8Alpha = 64;
 constexpr double kSparseAlpha = 4;
 constexpr double kDenseAlpha = 128;
 
-double UniformPolyaBits(const TByteHistogram& h, double alpha) {
-    TPolyaScore score(alpha);
-    for (uint32_t c : h.Count)
-        score.Add(c, 1.0 / 256);
-    return 8.0 * h.Total + score.Log2Probability(h.Total);
-}
+// A Polya model with the uniform prior over byte values. Every count gets the same term
+// log2 Gamma(count + a) - log2 Gamma(a) with a = Alpha / 256, so the terms of the counts heads
+// usually have are computed once.
+class TUniformPolya {
+public:
+    explicit TUniformPolya(double alpha) : fAlpha(alpha), fA(alpha / 256) {
+        for (uint32_t c = 0; c < fTerm.size(); ++c)
+            fTerm[c] = Log2Gamma(c + fA) - Log2Gamma(fA);
+    }
+
+    double Bits(const TByteHistogram& h) const {
+        double log2Probability = Log2Gamma(fAlpha) - Log2Gamma(h.Total + fAlpha);
+        for (uint32_t c : h.Count)
+            log2Probability += c < fTerm.size() ? fTerm[c] : Log2Gamma(c + fA) - Log2Gamma(fA);
+        return 8.0 * h.Total + log2Probability;
+    }
+
+private:
+    double fAlpha, fA;
+    std::array<double, 4096> fTerm;
+};
 
 }  // namespace
 
@@ -59,7 +74,8 @@ double Text8Bits(const TByteHistogram& Histogram) {
 double BinaryBits(const TByteHistogram& Histogram) {
     if (Histogram.Total == 0)
         return 0;
-    return std::max(UniformPolyaBits(Histogram, kSparseAlpha), UniformPolyaBits(Histogram, kDenseAlpha)) - 1;
+    static const TUniformPolya sparse(kSparseAlpha), dense(kDenseAlpha);
+    return std::max(sparse.Bits(Histogram), dense.Bits(Histogram)) - 1;
 }
 
 double ChiSquareBits(const TByteHistogram& Histogram) {

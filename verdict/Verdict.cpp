@@ -13,6 +13,36 @@ using namespace verdict;
 
 namespace {
 
+constexpr double kNever = -std::numeric_limits<double>::infinity();
+
+// Shorter heads whose statistics are also tried when the whole head is not plausible.
+constexpr size_t kPrefixes[] = {512, 4096};
+
+// The statistical evidence on some first bytes.
+struct TStatistics {
+    double Binary = kNever;    // structured binary: adaptive byte models and chi-square
+    double EightBit = kNever;  // text in an 8-bit code page or UTF-8
+    TUnicodeScore Utf8{kNever}, Utf16LE{kNever}, Utf16BE{kNever};
+
+    double Text() const { return std::max({EightBit, Utf16LE.Bits, Utf16BE.Bits}); }
+};
+
+// UTF-16 is only tried where 8-bit text is not plausible (see ChooseEncoding).
+TStatistics Measure(const uint8_t* data, size_t n, bool withText) {
+    TStatistics s;
+    const TByteHistogram histogram = CountBytes(data, n);
+    s.Binary = std::max(BinaryBits(histogram), ChiSquareBits(histogram));
+    if (!withText)
+        return s;
+    s.Utf8 = UnicodeTextBits(data, n, TUnicodeForm::Utf8);
+    s.EightBit = std::max(Text8Bits(histogram), s.Utf8.Bits);
+    if (s.EightBit < kPlausibleBits) {
+        s.Utf16LE = UnicodeTextBits(data, n, TUnicodeForm::Utf16LE);
+        s.Utf16BE = UnicodeTextBits(data, n, TUnicodeForm::Utf16BE);
+    }
+    return s;
+}
+
 const char* EncodingName(TTextEncoding e) {
     switch (e) {
         case TTextEncoding::Ascii:
@@ -35,17 +65,16 @@ const char* EncodingName(TTextEncoding e) {
 // plausible: UTF-16 of Western text holds zero bytes and of other scripts control bytes, both of
 // which rule the 8-bit models out, whereas 8-bit text read as UTF-16 decodes to CJK-looking
 // characters whose pairs an adaptive model may still score well.
-void ChooseEncoding(TVerdict& v, double eightBit, const TUnicodeScore& u8, const TUnicodeScore& le,
-                    const TUnicodeScore& be) {
-    if (eightBit < kPlausibleBits) {
-        const bool little = le.Bits >= be.Bits;
+void ChooseEncoding(TVerdict& v, const TStatistics& s) {
+    if (s.EightBit < kPlausibleBits) {
+        const bool little = s.Utf16LE.Bits >= s.Utf16BE.Bits;
         v.Encoding = little ? TTextEncoding::Utf16LE : TTextEncoding::Utf16BE;
-        v.ByteOrderMark = little ? le.ByteOrderMark : be.ByteOrderMark;
-    } else if (u8.Bits > -std::numeric_limits<double>::infinity()) {
+        v.ByteOrderMark = little ? s.Utf16LE.ByteOrderMark : s.Utf16BE.ByteOrderMark;
+    } else if (s.Utf8.Bits > kNever) {
         // Well-formed UTF-8 (all of it ASCII, perhaps): multi-byte sequences that decode are
         // themselves evidence of UTF-8 over a legacy code page.
-        v.Encoding = u8.NonAscii ? TTextEncoding::Utf8 : TTextEncoding::Ascii;
-        v.ByteOrderMark = u8.ByteOrderMark;
+        v.Encoding = s.Utf8.NonAscii ? TTextEncoding::Utf8 : TTextEncoding::Ascii;
+        v.ByteOrderMark = s.Utf8.ByteOrderMark;
     } else {
         v.Encoding = TTextEncoding::Legacy8Bit;
     }
@@ -67,31 +96,32 @@ TVerdict JudgeDecryption(const void* Head, size_t Size, bool Describe) {
 
     const THead head(data, n);
     const TSignatureMatch signature = MatchSignature(head);
-    const TByteHistogram histogram = CountBytes(data, n);
-    const double binary = std::max(BinaryBits(histogram), ChiSquareBits(histogram));
-    // The text models, the costly part on long text, only where a signature has not decided;
-    // UTF-16 only where 8-bit text is not plausible (see ChooseEncoding).
-    const double never = -std::numeric_limits<double>::infinity();
-    TUnicodeScore u8{never}, le{never}, be{never};
-    double eightBit = never;
-    if (signature.Bits < kPlausibleBits) {
-        u8 = UnicodeTextBits(data, n, TUnicodeForm::Utf8);
-        eightBit = std::max({Text8Bits(histogram), u8.Bits, TextOpeningBits(head)});
-        if (eightBit < kPlausibleBits) {
-            le = UnicodeTextBits(data, n, TUnicodeForm::Utf16LE);
-            be = UnicodeTextBits(data, n, TUnicodeForm::Utf16BE);
-        }
+    // The text models are the costly part on long text: only where a signature has not decided.
+    const bool needText = signature.Bits < kPlausibleBits;
+    const double opening = needText ? TextOpeningBits(head) : kNever;
+    TStatistics stats = Measure(data, n, needText);
+    // Real data followed by random-looking data (a text header before compressed or encrypted
+    // parts) shows in a prefix what the whole head dilutes.
+    for (size_t prefix : kPrefixes) {
+        if (prefix >= n || std::max({signature.Bits, opening, stats.Text(), stats.Binary}) >= kPlausibleBits)
+            break;
+        const TStatistics p = Measure(data, prefix, needText);
+        const double binary = std::max(stats.Binary, p.Binary);
+        if (p.Text() > stats.Text())
+            stats = p;
+        stats.Binary = binary;
     }
-    const double text = std::max({eightBit, le.Bits, be.Bits});
-    v.Score = std::max({signature.Bits, text, binary});
+    stats.EightBit = std::max(stats.EightBit, opening);
+    const double text = stats.Text();
+    v.Score = std::max({signature.Bits, text, stats.Binary});
 
     if (signature.Bits >= kPlausibleBits) {
         v.Kind = TVerdictKind::FileType;
         v.TypeName = signature.Name;
     } else if (text >= kPlausibleBits) {
         v.Kind = TVerdictKind::Text;
-        ChooseEncoding(v, eightBit, u8, le, be);
-    } else if (binary >= kPlausibleBits) {
+        ChooseEncoding(v, stats);
+    } else if (stats.Binary >= kPlausibleBits) {
         v.Kind = TVerdictKind::Binary;
         v.TypeName = "binary data";
     } else {

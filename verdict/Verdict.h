@@ -15,9 +15,12 @@
 //    inequality noise reaches a likelihood ratio of 2^b with probability at most 2^-b;
 //  - Pearson's chi-square on the byte histogram, from 2 KiB on (8 bytes per cell or more, where
 //    the chi-square tail fits to within a few per cent; 6 bits are taken off for safety).
-// The bytes look real (Plausible) when some test reaches kPlausibleBits = 36. There are fewer than
-// 100 such tests (about 70 signature variants, 6 statistical families), so noise looks real with
-// probability at most 100 * 2^-36 < 1.5 * 10^-9 at any length. libmagic only supplies the description the
+// The statistical tests also run on the first 512 and 4096 bytes when the whole head is not
+// plausible, so that real data followed by random-looking data (a text header before compressed
+// or encrypted parts) is not diluted. The bytes look real (Plausible) when some test reaches
+// kPlausibleBits = 36. There are fewer than 100 such tests (about 70 signature variants, 6
+// statistical families on up to 3 lengths), so noise looks real with probability at most
+// 100 * 2^-36 < 1.5 * 10^-9 at any length. libmagic only supplies the description the
 // user reads: it names some type for about 6 % of random 4 KiB blocks, so it decides nothing.
 //
 // Noise and Unknown. From kVerdictMinBytes (16) bytes on, bytes whose best test stays below

@@ -269,8 +269,16 @@ def ico():
 def seven_zip(name, data):
     """A 7z archive holding one file stored with the Copy method."""
     def number(n):
-        assert n < 0x80 or n < 0x4000
-        return bytes([n]) if n < 0x80 else bytes([0x80 | (n >> 8), n & 0xFF])
+        # The first byte's leading one bits count the bytes that follow, low byte first; its
+        # remaining bits hold the value's highest bits.
+        first, mask, extra = 0, 0x80, 0
+        while extra < 8 and n >= 1 << (7 * (extra + 1)):
+            first |= mask
+            mask >>= 1
+            extra += 1
+        if extra < 8:
+            first |= n >> (8 * extra)
+        return bytes([first]) + (n & ((1 << (8 * extra)) - 1)).to_bytes(extra, "little")
 
     utf16 = name.encode("utf-16-le") + b"\0\0"
     header = (b"\x01" + b"\x04" +
@@ -366,7 +374,7 @@ def sqlite(folder):
 
 def main(folder):
     os.makedirs(folder, exist_ok=True)
-    en = repeat(PROSE_EN, 12000)
+    en = repeat(PROSE_EN, 70000)
     multilingual = repeat(PROSE_EN + PROSE_FR + PROSE_RU + PROSE_EL + PROSE_ZH + "Emoji: 🙂🎉\n\n", 16000)
     office_xml = b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Types/>'
 
