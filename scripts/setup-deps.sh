@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core
   at-spi2-core python3-pyatspi dbus-daemon openbox
   libglib2.0-dev
-  age gnupg openssl time util-linux bc
+  age gnupg openssl time util-linux bc libmagic-dev python3
 )
 missing=()
 for p in "${packages[@]}"; do
