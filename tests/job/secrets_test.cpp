@@ -100,8 +100,8 @@ std::vector<std::string> FindInProcess(pid_t pid, const std::vector<Needle>& nee
 }
 
 TEST(Secrets, NoCopyOfTheKeyOrPassphraseRemainsAfterAJobForEveryCipher) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine and its own stack copies";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers keep freed memory in quarantine, their own stack copies and shadow memory";
 #endif
     TempDir dir;
     WriteFile(dir.File("p"), RandomBytes(100000, 1));
