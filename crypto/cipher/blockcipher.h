@@ -36,6 +36,9 @@ public:
     // each other.
     virtual void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count);
     virtual void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count);
+    // The modes hand their independent blocks to the batch entry in groups of at most this many
+    // bytes, staged in a buffer of this size on the stack.
+    static constexpr uint32_t kBatchBytes = 1024;
     virtual void EncryptCBC(const void*, void*, uint32_t) {}
     virtual void DecryptCBC(const void*, void*, uint32_t) {}
     virtual void EncryptCFB8bit(const void*, void*, uint32_t) {}
