@@ -22,3 +22,12 @@ template <typename T>
 inline void SecureZeroObject(T& object) {
     SecureZero(&object, sizeof(object));
 }
+
+// Overwrites Bytes of the stack just below the caller's frame, where the functions it has just
+// called kept their locals and spilled registers; a key schedule leaves no copy of the key or
+// of its working values there once this has run after it.
+template <size_t Bytes>
+[[gnu::noinline]] void WipeStackBelow() {
+    uint8_t area[Bytes];
+    SecureZero(area, Bytes);
+}

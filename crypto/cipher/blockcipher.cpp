@@ -114,6 +114,9 @@ template <uint32_t N>
 void TDCP_sizedblockcipher<N>::Init(const void* Key, uint32_t Size, const void* InitVector) {
     TDCP_cipher::Init(Key, Size, InitVector);
     ScheduleKey(Key, Size);
+    // Whatever the schedule left in its stack frames (a working copy of the key, spilled
+    // registers) is gone before Init returns.
+    WipeStackBelow<4096>();
     if (InitVector) {
         std::memcpy(IV, InitVector, N);
     } else {
@@ -164,6 +167,12 @@ void TDCP_sizedblockcipher<N>::AdvanceCounter() {
 }
 
 template <uint32_t N>
+void TDCP_sizedblockcipher<N>::EncryptTail(const uint8_t* In, uint8_t* Out, uint32_t r) {
+    EncryptECB(CV, CV);
+    XorBytes(Out, In, CV, r);
+}
+
+template <uint32_t N>
 void TDCP_sizedblockcipher<N>::EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
@@ -176,10 +185,8 @@ void TDCP_sizedblockcipher<N>::EncryptCBC(const void* Indata, void* Outdata, uin
         in += N;
         out += N;
     }
-    if (uint32_t r = Size % N) {
-        EncryptECB(CV, CV);
-        XorBytes(out, in, CV, r);
-    }
+    if (uint32_t r = Size % N)
+        EncryptTail(in, out, r);
 }
 
 template <uint32_t N>
@@ -205,10 +212,8 @@ void TDCP_sizedblockcipher<N>::DecryptCBC(const void* Indata, void* Outdata, uin
         left -= g;
     }
     WipeGroup<N>(plain, blocks);
-    if (uint32_t r = Size % N) {
-        EncryptECB(CV, CV);
-        XorBytes(out, in, CV, r);
-    }
+    if (uint32_t r = Size % N)
+        EncryptTail(in, out, r);
 }
 
 template <uint32_t N>
@@ -254,10 +259,8 @@ void TDCP_sizedblockcipher<N>::EncryptCFBblock(const void* Indata, void* Outdata
         in += N;
         out += N;
     }
-    if (uint32_t r = Size % N) {
-        EncryptECB(CV, CV);
-        XorBytes(out, in, CV, r);
-    }
+    if (uint32_t r = Size % N)
+        EncryptTail(in, out, r);
 }
 
 template <uint32_t N>
@@ -282,10 +285,8 @@ void TDCP_sizedblockcipher<N>::DecryptCFBblock(const void* Indata, void* Outdata
         left -= g;
     }
     WipeGroup<N>(stream, blocks);
-    if (uint32_t r = Size % N) {
-        EncryptECB(CV, CV);
-        XorBytes(out, in, CV, r);
-    }
+    if (uint32_t r = Size % N)
+        EncryptTail(in, out, r);
 }
 
 template <uint32_t N>
@@ -300,10 +301,8 @@ void TDCP_sizedblockcipher<N>::EncryptOFB(const void* Indata, void* Outdata, uin
         in += N;
         out += N;
     }
-    if (uint32_t r = Size % N) {
-        EncryptECB(CV, CV);
-        XorBytes(out, in, CV, r);
-    }
+    if (uint32_t r = Size % N)
+        EncryptTail(in, out, r);
 }
 
 template <uint32_t N>

@@ -98,6 +98,9 @@ public:
 protected:
     // CV as a big-endian counter, plus one, wrapping.
     void AdvanceCounter();
+    // The partial tail of CBC, block CFB and OFB (r bytes, 0 < r < N): CV := E(CV), and the
+    // output is the input XOR the first r bytes of the new CV.
+    void EncryptTail(const uint8_t* In, uint8_t* Out, uint32_t r);
     // Raises "Cipher not initialized" unless initialised; cheap enough for every block.
     void RequireInitialized() const {
         if (!fInitialized) [[unlikely]]
