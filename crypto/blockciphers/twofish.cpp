@@ -157,6 +157,77 @@ inline uint32_t Opaque(uint32_t v) {
     return v;
 }
 
+// ---- Blocks side by side: every round steps each block before the next round, so the
+// processor overlaps their chains and the number of instructions decides.
+
+// One round for one block: t0 = g(a) and t1 = g(b rotated left by 8) give u0 = t0 + t1 + K[0]
+// and u1 = t0 + 2 t1 + K[1]; encryption takes c = (c ^ u0) rotated right by 1 and
+// d = (d rotated left by 1) ^ u1, decryption c = (c rotated left by 1) ^ u0 and
+// d = (d ^ u1) rotated right by 1. On x86-64 each word's four indices come from a copy held in
+// a register whose second byte can be read directly: the low two bytes, a 16-bit shift, the
+// other two. The block's words stay in memory: the processor forwards a word from the store of
+// one round to the load of the next without delay, and the registers are left for the round's
+// own values.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TF_WIDE_G                         \
+    "mov %[b], %k[x]\n\t"                 \
+    "movzbl %b[x], %k[i0]\n\t"            \
+    "movzbl %h[x], %k[i1]\n\t"            \
+    "shr $16, %k[x]\n\t"                  \
+    "mov 0x400(%[s],%[i0],4), %k[t1]\n\t" \
+    "xor 0x800(%[s],%[i1],4), %k[t1]\n\t" \
+    "movzbl %b[x], %k[i0]\n\t"            \
+    "movzbl %h[x], %k[i1]\n\t"            \
+    "xor 0xc00(%[s],%[i0],4), %k[t1]\n\t" \
+    "xor (%[s],%[i1],4), %k[t1]\n\t"      \
+    "mov %[a], %k[x]\n\t"                 \
+    "movzbl %b[x], %k[i0]\n\t"            \
+    "movzbl %h[x], %k[i1]\n\t"            \
+    "shr $16, %k[x]\n\t"                  \
+    "mov (%[s],%[i0],4), %k[t0]\n\t"      \
+    "xor 0x400(%[s],%[i1],4), %k[t0]\n\t" \
+    "movzbl %b[x], %k[i0]\n\t"            \
+    "movzbl %h[x], %k[i1]\n\t"            \
+    "xor 0x800(%[s],%[i0],4), %k[t0]\n\t" \
+    "xor 0xc00(%[s],%[i1],4), %k[t0]\n\t" \
+    "lea (%[t0],%[t1]), %k[x]\n\t"        \
+    "add %[k0], %k[x]\n\t"                \
+    "lea (%[t0],%[t1],2), %k[t0]\n\t"     \
+    "add %[k1], %k[t0]\n\t"
+#define TF_WIDE_OPERANDS                                                                                     \
+    : [c] "+m"(c), [d] "+m"(d), [x] "=&Q"(x), [i0] "=&r"(i0), [i1] "=&R"(i1), [t0] "=&r"(t0), [t1] "=&r"(t1) \
+    : [a] "m"(a), [b] "m"(b), [k0] "m"(K[0]), [k1] "m"(K[1]), [s] "r"(S),                                 \
+      "m"(*reinterpret_cast<const uint32_t(*)[4 * 256]>(S))                                              \
+    : "cc"
+#endif
+
+template <bool Decrypt>
+inline void WideRound(const uint32_t (*S)[256], const uint32_t& a, const uint32_t& b, uint32_t& c, uint32_t& d,
+                      const uint32_t* K) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    uint64_t x, i0, i1, t0, t1;
+    if constexpr (!Decrypt)
+        asm(TF_WIDE_G "xor %k[x], %[c]\n\trorl $1, %[c]\n\troll $1, %[d]\n\txor %k[t0], %[d]" TF_WIDE_OPERANDS);
+    else
+        asm(TF_WIDE_G "roll $1, %[c]\n\txor %k[x], %[c]\n\txor %k[t0], %[d]\n\trorl $1, %[d]" TF_WIDE_OPERANDS);
+#else
+    const uint32_t t0 = G0(S, a), t1 = G1(S, b);
+    if constexpr (!Decrypt) {
+        c = rotr32(c ^ (t0 + t1 + K[0]), 1);
+        d = rotl32(d, 1) ^ (t0 + 2 * t1 + K[1]);
+    } else {
+        c = rotl32(c, 1) ^ (t0 + t1 + K[0]);
+        d = rotr32(d ^ (t0 + 2 * t1 + K[1]), 1);
+    }
+#endif
+}
+
+#undef TF_WIDE_G
+#undef TF_WIDE_OPERANDS
+
+// How many blocks go side by side.
+constexpr int kLanes = 4;
+
 }  // namespace
 
 TDCP_twofish::TDCP_twofish(TComponent* AOwner) : TDCP_blockcipher128(AOwner) {
@@ -276,6 +347,72 @@ void TDCP_twofish::DecryptECB(const void* Indata, void* Outdata) {
     uint8_t* out = static_cast<uint8_t*>(Outdata);
     bo::store_le64(out, static_cast<uint64_t>(r1 ^ K[1]) << 32 | (r0 ^ K[0]));
     bo::store_le64(out + 8, static_cast<uint64_t>(r3 ^ K[3]) << 32 | (r2 ^ K[2]));
+}
+
+void TDCP_twofish::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t* K = SubKeys;
+    for (; Count >= kLanes; Count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
+        uint32_t r0[kLanes], r1[kLanes], r2[kLanes], r3[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            r0[j] = bo::load_le32(in + 16 * j) ^ K[0];
+            r1[j] = bo::load_le32(in + 16 * j + 4) ^ K[1];
+            r2[j] = bo::load_le32(in + 16 * j + 8) ^ K[2];
+            r3[j] = bo::load_le32(in + 16 * j + 12) ^ K[3];
+        }
+#pragma GCC unroll 8
+        for (int n = 8; n < 40; n += 4) {
+#pragma GCC unroll 8
+            for (int j = 0; j < kLanes; ++j)
+                WideRound<false>(sbox, r0[j], r1[j], r2[j], r3[j], K + n);
+#pragma GCC unroll 8
+            for (int j = 0; j < kLanes; ++j)
+                WideRound<false>(sbox, r2[j], r3[j], r0[j], r1[j], K + n + 2);
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            bo::store_le64(out + 16 * j, static_cast<uint64_t>(r3[j] ^ K[5]) << 32 | (r2[j] ^ K[4]));
+            bo::store_le64(out + 16 * j + 8, static_cast<uint64_t>(r1[j] ^ K[7]) << 32 | (r0[j] ^ K[6]));
+        }
+    }
+    for (; Count != 0; --Count, in += 16, out += 16)
+        EncryptECB(in, out);
+}
+
+void TDCP_twofish::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t* K = SubKeys;
+    for (; Count >= kLanes; Count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
+        uint32_t r0[kLanes], r1[kLanes], r2[kLanes], r3[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            r2[j] = bo::load_le32(in + 16 * j) ^ K[4];
+            r3[j] = bo::load_le32(in + 16 * j + 4) ^ K[5];
+            r0[j] = bo::load_le32(in + 16 * j + 8) ^ K[6];
+            r1[j] = bo::load_le32(in + 16 * j + 12) ^ K[7];
+        }
+#pragma GCC unroll 8
+        for (int n = 36; n >= 8; n -= 4) {
+#pragma GCC unroll 8
+            for (int j = 0; j < kLanes; ++j)
+                WideRound<true>(sbox, r2[j], r3[j], r0[j], r1[j], K + n + 2);
+#pragma GCC unroll 8
+            for (int j = 0; j < kLanes; ++j)
+                WideRound<true>(sbox, r0[j], r1[j], r2[j], r3[j], K + n);
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            bo::store_le64(out + 16 * j, static_cast<uint64_t>(r1[j] ^ K[1]) << 32 | (r0[j] ^ K[0]));
+            bo::store_le64(out + 16 * j + 8, static_cast<uint64_t>(r3[j] ^ K[3]) << 32 | (r2[j] ^ K[2]));
+        }
+    }
+    for (; Count != 0; --Count, in += 16, out += 16)
+        DecryptECB(in, out);
 }
 
 bool TDCP_twofish::SelfTest() {

@@ -25,6 +25,9 @@ public:
     // One block, in place allowed; "Cipher not initialized" before Init and after Burn.
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
+    // Several blocks side by side, so that their rounds overlap.
+    void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
 
 protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
