@@ -42,4 +42,6 @@ private:
     // The same tables with every word w held as w | w << 40, for the block functions.
     alignas(64) uint64_t SBoxWide[4][256];
     uint64_t PBoxWide[18];
+    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
+    bool fNative = false;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
 namespace {
@@ -378,7 +379,7 @@ inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
 // processor overlaps their chains and the number of instructions decides.
 
 // dst ^= f(src) for one block with round function T (1, 2 or 3), masking key km and rotation
-// kr. On x86-64 the rotation count sits in cl and the masking key in a register for all blocks
+// kr. On x86-64 (Native) the rotation count sits in cl and the masking key in a register for all blocks
 // of a round, and the four indices come from the rotated value held in a register whose
 // second byte can be read directly: the low two bytes, a 16-bit shift, the other two. The
 // halves stay in memory: the processor forwards a half from the store of one round to the load
@@ -401,40 +402,102 @@ inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
         : "cc")
 #endif
 
-template <int T>
+template <bool Native, int T>
 inline void WideRound(const uint32_t& src, uint32_t& dst, uint32_t km, uint32_t kr) {
 #if defined(__GNUC__) && defined(__x86_64__)
-    uint64_t x, i0, i1, t;
-    if constexpr (T == 1)
-        CAST_WIDE_ROUND("add", "xor", "sub", "add");
-    else if constexpr (T == 2)
-        CAST_WIDE_ROUND("xor", "sub", "add", "xor");
-    else
-        CAST_WIDE_ROUND("sub", "add", "xor", "sub");
-#else
+    if constexpr (Native) {
+        uint64_t x, i0, i1, t;
+        if constexpr (T == 1)
+            CAST_WIDE_ROUND("add", "xor", "sub", "add");
+        else if constexpr (T == 2)
+            CAST_WIDE_ROUND("xor", "sub", "add", "xor");
+        else
+            CAST_WIDE_ROUND("sub", "add", "xor", "sub");
+        return;
+    }
+#endif
     if constexpr (T == 1)
         dst ^= F1(src, km, kr);
     else if constexpr (T == 2)
         dst ^= F2(src, km, kr);
     else
         dst ^= F3(src, km, kr);
-#endif
 }
 
 #undef CAST_WIDE_ROUND
 
 // Round i (1..16) on W blocks, with Km = KeyData[i - 1] and Kr = KeyData[i + 15].
-template <int I, int W>
+template <bool Native, int I, int W>
 inline void WideStep(const uint32_t* key, uint32_t (&dst)[W], const uint32_t (&src)[W]) {
     constexpr int type = (I - 1) % 3 + 1;
     const uint32_t km = key[I - 1], kr = key[I + 15];
 #pragma GCC unroll 8
     for (int j = 0; j < W; ++j)
-        WideRound<type>(src[j], dst[j], km, kr);
+        WideRound<Native, type>(src[j], dst[j], km, kr);
 }
 
 // How many blocks go side by side.
 constexpr int kLanes = 8;
+
+// Whole groups of kLanes blocks with the schedule k and its number of rounds; count is left
+// with the rest.
+template <bool Native, bool Decrypt>
+void WideBlocks(const uint32_t* k, uint32_t rounds, const uint8_t*& in, uint8_t*& out, uint32_t& count) {
+    for (; count >= kLanes; count -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
+        // Encryption starts with l the first half of the block, decryption with r.
+        uint32_t l[kLanes], r[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            const uint64_t block = bo::load_be64(in + 8 * j);
+            (Decrypt ? r : l)[j] = static_cast<uint32_t>(block >> 32);
+            (Decrypt ? l : r)[j] = static_cast<uint32_t>(block);
+        }
+        if constexpr (!Decrypt) {
+            WideStep<Native, 1>(k, l, r);
+            WideStep<Native, 2>(k, r, l);
+            WideStep<Native, 3>(k, l, r);
+            WideStep<Native, 4>(k, r, l);
+            WideStep<Native, 5>(k, l, r);
+            WideStep<Native, 6>(k, r, l);
+            WideStep<Native, 7>(k, l, r);
+            WideStep<Native, 8>(k, r, l);
+            WideStep<Native, 9>(k, l, r);
+            WideStep<Native, 10>(k, r, l);
+            WideStep<Native, 11>(k, l, r);
+            WideStep<Native, 12>(k, r, l);
+            if (rounds > 12) {
+                WideStep<Native, 13>(k, l, r);
+                WideStep<Native, 14>(k, r, l);
+                WideStep<Native, 15>(k, l, r);
+                WideStep<Native, 16>(k, r, l);
+            }
+        } else {
+            if (rounds > 12) {
+                WideStep<Native, 16>(k, r, l);
+                WideStep<Native, 15>(k, l, r);
+                WideStep<Native, 14>(k, r, l);
+                WideStep<Native, 13>(k, l, r);
+            }
+            WideStep<Native, 12>(k, r, l);
+            WideStep<Native, 11>(k, l, r);
+            WideStep<Native, 10>(k, r, l);
+            WideStep<Native, 9>(k, l, r);
+            WideStep<Native, 8>(k, r, l);
+            WideStep<Native, 7>(k, l, r);
+            WideStep<Native, 6>(k, r, l);
+            WideStep<Native, 5>(k, l, r);
+            WideStep<Native, 4>(k, r, l);
+            WideStep<Native, 3>(k, l, r);
+            WideStep<Native, 2>(k, r, l);
+            WideStep<Native, 1>(k, l, r);
+        }
+        // After an even number of rounds the output is r then l when encrypting, l then r when
+        // decrypting.
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j)
+            bo::store_be64(out + 8 * j, Decrypt ? uint64_t{l[j]} << 32 | r[j] : uint64_t{r[j]} << 32 | l[j]);
+    }
+}
 
 }  // namespace
 
@@ -456,6 +519,9 @@ void TDCP_cast128::ScheduleKey(const void* Key, uint32_t Size) {
     SixteenSubkeys(x, KeyData + 16);
     for (int i = 16; i < 32; ++i)
         KeyData[i] &= 31;
+    // The hand-scheduled x86-64 rounds run where the processor's features are reported;
+    // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
+    fNative = CpuFeatures().Sse2;
     SecureZero(key, sizeof(key));
     SecureZero(x, sizeof(x));
 }
@@ -521,37 +587,10 @@ void TDCP_cast128::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Cou
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    const uint32_t* k = KeyData;
-    for (; Count >= kLanes; Count -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
-        uint32_t l[kLanes], r[kLanes];
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j) {
-            const uint64_t block = bo::load_be64(in + 8 * j);
-            l[j] = static_cast<uint32_t>(block >> 32);
-            r[j] = static_cast<uint32_t>(block);
-        }
-        WideStep<1>(k, l, r);
-        WideStep<2>(k, r, l);
-        WideStep<3>(k, l, r);
-        WideStep<4>(k, r, l);
-        WideStep<5>(k, l, r);
-        WideStep<6>(k, r, l);
-        WideStep<7>(k, l, r);
-        WideStep<8>(k, r, l);
-        WideStep<9>(k, l, r);
-        WideStep<10>(k, r, l);
-        WideStep<11>(k, l, r);
-        WideStep<12>(k, r, l);
-        if (Rounds > 12) {
-            WideStep<13>(k, l, r);
-            WideStep<14>(k, r, l);
-            WideStep<15>(k, l, r);
-            WideStep<16>(k, r, l);
-        }
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j)
-            bo::store_be64(out + 8 * j, uint64_t{r[j]} << 32 | l[j]);
-    }
+    if (fNative)
+        WideBlocks<true, false>(KeyData, Rounds, in, out, Count);
+    else
+        WideBlocks<false, false>(KeyData, Rounds, in, out, Count);
     for (; Count != 0; --Count, in += 8, out += 8)
         EncryptECB(in, out);
 }
@@ -560,37 +599,10 @@ void TDCP_cast128::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Cou
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    const uint32_t* k = KeyData;
-    for (; Count >= kLanes; Count -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
-        uint32_t l[kLanes], r[kLanes];
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j) {
-            const uint64_t block = bo::load_be64(in + 8 * j);
-            r[j] = static_cast<uint32_t>(block >> 32);
-            l[j] = static_cast<uint32_t>(block);
-        }
-        if (Rounds > 12) {
-            WideStep<16>(k, r, l);
-            WideStep<15>(k, l, r);
-            WideStep<14>(k, r, l);
-            WideStep<13>(k, l, r);
-        }
-        WideStep<12>(k, r, l);
-        WideStep<11>(k, l, r);
-        WideStep<10>(k, r, l);
-        WideStep<9>(k, l, r);
-        WideStep<8>(k, r, l);
-        WideStep<7>(k, l, r);
-        WideStep<6>(k, r, l);
-        WideStep<5>(k, l, r);
-        WideStep<4>(k, r, l);
-        WideStep<3>(k, l, r);
-        WideStep<2>(k, r, l);
-        WideStep<1>(k, l, r);
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j)
-            bo::store_be64(out + 8 * j, uint64_t{l[j]} << 32 | r[j]);
-    }
+    if (fNative)
+        WideBlocks<true, true>(KeyData, Rounds, in, out, Count);
+    else
+        WideBlocks<false, true>(KeyData, Rounds, in, out, Count);
     for (; Count != 0; --Count, in += 8, out += 8)
         DecryptECB(in, out);
 }

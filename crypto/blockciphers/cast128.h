@@ -30,4 +30,6 @@ private:
     // Masking subkeys Km1..Km16, then rotation subkeys Kr1..Kr16 (each below 32).
     uint32_t KeyData[32];
     uint32_t Rounds;
+    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
+    bool fNative = false;
 };

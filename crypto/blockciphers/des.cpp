@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
 namespace {
@@ -498,55 +499,58 @@ inline void Pass(uint64_t& a, uint64_t& b, const uint64_t* delta) {
 // ---- Blocks side by side, where the number of instructions decides: every round steps each
 // of the blocks before the next round, so the processor overlaps their chains.
 
-// One round for one block: b ^= f(a), then a takes its key delta. On x86-64 the eight indices
-// come from a copy of a held in a register whose second byte can be read directly: two bytes
-// are read, the copy turns by sixteen bits, and so on, eleven instructions for eight indices.
-// The lookups go to two accumulators.
+// One round for one block: b ^= f(a), then a takes its key delta. On x86-64 (Native) the eight
+// indices come from a copy of a held in a register whose second byte can be read directly: two
+// bytes are read, the copy turns by sixteen bits, and so on, eleven instructions for eight
+// indices. The lookups go to two accumulators.
+template <bool Native>
 inline void WideRound(uint64_t& a, uint64_t& b, const uint64_t* delta) {
 #if defined(__GNUC__) && defined(__x86_64__)
-    uint64_t x, i0, i1, y;
-    asm("mov %[a], %[x]\n\t"
-        "movzbl %b[x], %k[i0]\n\t"
-        "movzbl %h[x], %k[i1]\n\t"
-        "ror $16, %[x]\n\t"
-        "xor %[d], %[a]\n\t"
-        "xor (%[t],%[i0],2), %[b]\n\t"
-        "mov 0x200(%[t],%[i1],2), %[y]\n\t"
-        "movzbl %b[x], %k[i0]\n\t"
-        "movzbl %h[x], %k[i1]\n\t"
-        "ror $16, %[x]\n\t"
-        "xor 0x400(%[t],%[i0],2), %[b]\n\t"
-        "xor 0x600(%[t],%[i1],2), %[y]\n\t"
-        "movzbl %b[x], %k[i0]\n\t"
-        "movzbl %h[x], %k[i1]\n\t"
-        "ror $16, %[x]\n\t"
-        "xor 0x800(%[t],%[i0],2), %[b]\n\t"
-        "xor 0xa00(%[t],%[i1],2), %[y]\n\t"
-        "movzbl %b[x], %k[i0]\n\t"
-        "movzbl %h[x], %k[i1]\n\t"
-        "xor 0xc00(%[t],%[i0],2), %[b]\n\t"
-        "xor 0xe00(%[t],%[i1],2), %[y]\n\t"
-        "xor %[y], %[b]"
-        : [a] "+r"(a), [b] "+r"(b), [x] "=&Q"(x), [i0] "=&r"(i0), [i1] "=&R"(i1), [y] "=&r"(y)
-        : [d] "m"(*delta), [t] "r"(kSp.t), "m"(kSp)
-        : "cc");
-    static_assert(sizeof(kSp.t[0]) == 0x200);
-#else
+    if constexpr (Native) {
+        uint64_t x, i0, i1, y;
+        asm("mov %[a], %[x]\n\t"
+            "movzbl %b[x], %k[i0]\n\t"
+            "movzbl %h[x], %k[i1]\n\t"
+            "ror $16, %[x]\n\t"
+            "xor %[d], %[a]\n\t"
+            "xor (%[t],%[i0],2), %[b]\n\t"
+            "mov 0x200(%[t],%[i1],2), %[y]\n\t"
+            "movzbl %b[x], %k[i0]\n\t"
+            "movzbl %h[x], %k[i1]\n\t"
+            "ror $16, %[x]\n\t"
+            "xor 0x400(%[t],%[i0],2), %[b]\n\t"
+            "xor 0x600(%[t],%[i1],2), %[y]\n\t"
+            "movzbl %b[x], %k[i0]\n\t"
+            "movzbl %h[x], %k[i1]\n\t"
+            "ror $16, %[x]\n\t"
+            "xor 0x800(%[t],%[i0],2), %[b]\n\t"
+            "xor 0xa00(%[t],%[i1],2), %[y]\n\t"
+            "movzbl %b[x], %k[i0]\n\t"
+            "movzbl %h[x], %k[i1]\n\t"
+            "xor 0xc00(%[t],%[i0],2), %[b]\n\t"
+            "xor 0xe00(%[t],%[i1],2), %[y]\n\t"
+            "xor %[y], %[b]"
+            : [a] "+r"(a), [b] "+r"(b), [x] "=&Q"(x), [i0] "=&r"(i0), [i1] "=&R"(i1), [y] "=&r"(y)
+            : [d] "m"(*delta), [t] "r"(kSp.t), "m"(kSp)
+            : "cc");
+        static_assert(sizeof(kSp.t[0]) == 0x200);
+        return;
+    }
+#endif
     b = FInto(b, a);
     a ^= *delta;
-#endif
 }
 
-template <int W>
+template <bool Native, int W>
 inline void WidePass(uint64_t (&a)[W], uint64_t (&b)[W], const uint64_t* delta) {
 #pragma GCC unroll 8
     for (int i = 0; i < 16; i += 2) {
 #pragma GCC unroll 4
         for (int j = 0; j < W; ++j)
-            WideRound(a[j], b[j], delta + i);
+            WideRound<Native>(a[j], b[j], delta + i);
 #pragma GCC unroll 4
         for (int j = 0; j < W; ++j)
-            WideRound(b[j], a[j], delta + i + 1);
+            WideRound<Native>(b[j], a[j], delta + i + 1);
     }
 #pragma GCC unroll 4
     for (int j = 0; j < W; ++j)
@@ -574,7 +578,7 @@ inline void StoreBlock(uint8_t* p, uint64_t a, uint64_t b) {
 constexpr int kLanes = 4;
 
 // Count blocks through all passes of a delta schedule (first keys, then the deltas).
-template <int Passes>
+template <bool Native, int Passes>
 void CryptBlocks(const uint8_t* in, uint8_t* out, uint32_t count, const uint64_t* schedule) {
     const uint64_t* delta = schedule + 2;
     for (; count >= kLanes; count -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
@@ -585,7 +589,7 @@ void CryptBlocks(const uint8_t* in, uint8_t* out, uint32_t count, const uint64_t
             b[j] ^= schedule[1];
         }
         for (int p = 0; p < Passes; ++p)
-            WidePass<kLanes>(a, b, delta + 16 * p);
+            WidePass<Native, kLanes>(a, b, delta + 16 * p);
         for (int j = 0; j < kLanes; ++j)
             StoreBlock(out + 8 * j, a[j], b[j]);
     }
@@ -679,6 +683,9 @@ void TDCP_customdes::SetKeys(const uint8_t* Keys, int Passes) {
     MakeDeltaSchedule(keys, rounds, fDecrypt);
     SecureZero(keys, sizeof(keys));
     fPasses = Passes;
+    // The hand-scheduled x86-64 rounds run where the processor's features are reported;
+    // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
+    fNative = CpuFeatures().Sse2;
 }
 
 void TDCP_customdes::EncryptECB(const void* Indata, void* Outdata) {
@@ -691,22 +698,19 @@ void TDCP_customdes::DecryptECB(const void* Indata, void* Outdata) {
 
 void TDCP_customdes::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
-    const auto* in = static_cast<const uint8_t*>(Indata);
-    auto* out = static_cast<uint8_t*>(Outdata);
-    if (fPasses == 3)
-        CryptBlocks<3>(in, out, Count, fEncrypt);
-    else
-        CryptBlocks<1>(in, out, Count, fEncrypt);
+    Blocks(static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Count, fEncrypt);
 }
 
 void TDCP_customdes::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
-    const auto* in = static_cast<const uint8_t*>(Indata);
-    auto* out = static_cast<uint8_t*>(Outdata);
+    Blocks(static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Count, fDecrypt);
+}
+
+void TDCP_customdes::Blocks(const uint8_t* In, uint8_t* Out, uint32_t Count, const uint64_t* Schedule) const {
     if (fPasses == 3)
-        CryptBlocks<3>(in, out, Count, fDecrypt);
+        fNative ? CryptBlocks<true, 3>(In, Out, Count, Schedule) : CryptBlocks<false, 3>(In, Out, Count, Schedule);
     else
-        CryptBlocks<1>(in, out, Count, fDecrypt);
+        fNative ? CryptBlocks<true, 1>(In, Out, Count, Schedule) : CryptBlocks<false, 1>(In, Out, Count, Schedule);
 }
 
 void TDCP_customdes::EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) {

@@ -28,7 +28,12 @@ protected:
     void SetKeys(const uint8_t* Keys, int Passes);
 
 private:
+    // Count blocks through the passes of one direction's schedule.
+    void Blocks(const uint8_t* In, uint8_t* Out, uint32_t Count, const uint64_t* Schedule) const;
+
     int fPasses = 0;
+    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
+    bool fNative = false;
     // Per direction, the round keys as the rounds consume them: the keys the two halves start
     // with, then one key difference per round (16 per pass).
     uint64_t fEncrypt[2 + 48];

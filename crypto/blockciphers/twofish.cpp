@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
 using bo::rotl32;
@@ -163,7 +164,7 @@ inline uint32_t Opaque(uint32_t v) {
 // One round for one block: t0 = g(a) and t1 = g(b rotated left by 8) give u0 = t0 + t1 + K[0]
 // and u1 = t0 + 2 t1 + K[1]; encryption takes c = (c ^ u0) rotated right by 1 and
 // d = (d rotated left by 1) ^ u1, decryption c = (c rotated left by 1) ^ u0 and
-// d = (d ^ u1) rotated right by 1. On x86-64 each word's four indices come from a copy held in
+// d = (d ^ u1) rotated right by 1. On x86-64 (Native) each word's four indices come from a copy held in
 // a register whose second byte can be read directly: the low two bytes, a 16-bit shift, the
 // other two. The block's words stay in memory: the processor forwards a word from the store of
 // one round to the load of the next without delay, and the registers are left for the round's
@@ -201,16 +202,19 @@ inline uint32_t Opaque(uint32_t v) {
     : "cc"
 #endif
 
-template <bool Decrypt>
+template <bool Native, bool Decrypt>
 inline void WideRound(const uint32_t (*S)[256], const uint32_t& a, const uint32_t& b, uint32_t& c, uint32_t& d,
                       const uint32_t* K) {
 #if defined(__GNUC__) && defined(__x86_64__)
-    uint64_t x, i0, i1, t0, t1;
-    if constexpr (!Decrypt)
-        asm(TF_WIDE_G "xor %k[x], %[c]\n\trorl $1, %[c]\n\troll $1, %[d]\n\txor %k[t0], %[d]" TF_WIDE_OPERANDS);
-    else
-        asm(TF_WIDE_G "roll $1, %[c]\n\txor %k[x], %[c]\n\txor %k[t0], %[d]\n\trorl $1, %[d]" TF_WIDE_OPERANDS);
-#else
+    if constexpr (Native) {
+        uint64_t x, i0, i1, t0, t1;
+        if constexpr (!Decrypt)
+            asm(TF_WIDE_G "xor %k[x], %[c]\n\trorl $1, %[c]\n\troll $1, %[d]\n\txor %k[t0], %[d]" TF_WIDE_OPERANDS);
+        else
+            asm(TF_WIDE_G "roll $1, %[c]\n\txor %k[x], %[c]\n\txor %k[t0], %[d]\n\trorl $1, %[d]" TF_WIDE_OPERANDS);
+        return;
+    }
+#endif
     const uint32_t t0 = G0(S, a), t1 = G1(S, b);
     if constexpr (!Decrypt) {
         c = rotr32(c ^ (t0 + t1 + K[0]), 1);
@@ -219,7 +223,6 @@ inline void WideRound(const uint32_t (*S)[256], const uint32_t& a, const uint32_
         c = rotl32(c, 1) ^ (t0 + t1 + K[0]);
         d = rotr32(d ^ (t0 + 2 * t1 + K[1]), 1);
     }
-#endif
 }
 
 #undef TF_WIDE_G
@@ -227,6 +230,52 @@ inline void WideRound(const uint32_t (*S)[256], const uint32_t& a, const uint32_
 
 // How many blocks go side by side.
 constexpr int kLanes = 4;
+
+// Whole groups of kLanes blocks under the subkeys K and the tables S; count is left with the
+// rest. The whitening and the order of the words are those of the single-block functions.
+template <bool Native, bool Decrypt>
+void WideBlocks(const uint32_t (*S)[256], const uint32_t* K, const uint8_t*& in, uint8_t*& out, uint32_t& count) {
+    // Input whitening takes K[0..3] when encrypting and K[4..7] when decrypting, output
+    // whitening the other four.
+    constexpr int wi = Decrypt ? 4 : 0, wo = Decrypt ? 0 : 4;
+    for (; count >= kLanes; count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
+        uint32_t r0[kLanes], r1[kLanes], r2[kLanes], r3[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            r0[j] = bo::load_le32(in + 16 * j) ^ K[wi];
+            r1[j] = bo::load_le32(in + 16 * j + 4) ^ K[wi + 1];
+            r2[j] = bo::load_le32(in + 16 * j + 8) ^ K[wi + 2];
+            r3[j] = bo::load_le32(in + 16 * j + 12) ^ K[wi + 3];
+        }
+        if constexpr (!Decrypt) {
+#pragma GCC unroll 8
+            for (int n = 8; n < 40; n += 4) {
+#pragma GCC unroll 8
+                for (int j = 0; j < kLanes; ++j)
+                    WideRound<Native, false>(S, r0[j], r1[j], r2[j], r3[j], K + n);
+#pragma GCC unroll 8
+                for (int j = 0; j < kLanes; ++j)
+                    WideRound<Native, false>(S, r2[j], r3[j], r0[j], r1[j], K + n + 2);
+            }
+        } else {
+            // Decryption names the words as encryption left them: r2, r3, r0, r1 in input order.
+#pragma GCC unroll 8
+            for (int n = 36; n >= 8; n -= 4) {
+#pragma GCC unroll 8
+                for (int j = 0; j < kLanes; ++j)
+                    WideRound<Native, true>(S, r0[j], r1[j], r2[j], r3[j], K + n + 2);
+#pragma GCC unroll 8
+                for (int j = 0; j < kLanes; ++j)
+                    WideRound<Native, true>(S, r2[j], r3[j], r0[j], r1[j], K + n);
+            }
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            bo::store_le64(out + 16 * j, static_cast<uint64_t>(r3[j] ^ K[wo + 1]) << 32 | (r2[j] ^ K[wo]));
+            bo::store_le64(out + 16 * j + 8, static_cast<uint64_t>(r1[j] ^ K[wo + 3]) << 32 | (r0[j] ^ K[wo + 2]));
+        }
+    }
+}
 
 }  // namespace
 
@@ -286,6 +335,9 @@ void TDCP_twofish::ScheduleKey(const void* Key, uint32_t Size) {
     SecureZero(Me, sizeof(Me));
     SecureZero(Mo, sizeof(Mo));
     SecureZero(S, sizeof(S));
+    // The hand-scheduled x86-64 rounds run where the processor's features are reported;
+    // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
+    fNative = CpuFeatures().Sse2;
 }
 
 // One encryption round: (a, b) feed F, (c, d) take it; n is the index of the round's first subkey.
@@ -353,31 +405,10 @@ void TDCP_twofish::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Cou
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    const uint32_t* K = SubKeys;
-    for (; Count >= kLanes; Count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
-        uint32_t r0[kLanes], r1[kLanes], r2[kLanes], r3[kLanes];
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j) {
-            r0[j] = bo::load_le32(in + 16 * j) ^ K[0];
-            r1[j] = bo::load_le32(in + 16 * j + 4) ^ K[1];
-            r2[j] = bo::load_le32(in + 16 * j + 8) ^ K[2];
-            r3[j] = bo::load_le32(in + 16 * j + 12) ^ K[3];
-        }
-#pragma GCC unroll 8
-        for (int n = 8; n < 40; n += 4) {
-#pragma GCC unroll 8
-            for (int j = 0; j < kLanes; ++j)
-                WideRound<false>(sbox, r0[j], r1[j], r2[j], r3[j], K + n);
-#pragma GCC unroll 8
-            for (int j = 0; j < kLanes; ++j)
-                WideRound<false>(sbox, r2[j], r3[j], r0[j], r1[j], K + n + 2);
-        }
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j) {
-            bo::store_le64(out + 16 * j, static_cast<uint64_t>(r3[j] ^ K[5]) << 32 | (r2[j] ^ K[4]));
-            bo::store_le64(out + 16 * j + 8, static_cast<uint64_t>(r1[j] ^ K[7]) << 32 | (r0[j] ^ K[6]));
-        }
-    }
+    if (fNative)
+        WideBlocks<true, false>(sbox, SubKeys, in, out, Count);
+    else
+        WideBlocks<false, false>(sbox, SubKeys, in, out, Count);
     for (; Count != 0; --Count, in += 16, out += 16)
         EncryptECB(in, out);
 }
@@ -386,31 +417,10 @@ void TDCP_twofish::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Cou
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    const uint32_t* K = SubKeys;
-    for (; Count >= kLanes; Count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
-        uint32_t r0[kLanes], r1[kLanes], r2[kLanes], r3[kLanes];
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j) {
-            r2[j] = bo::load_le32(in + 16 * j) ^ K[4];
-            r3[j] = bo::load_le32(in + 16 * j + 4) ^ K[5];
-            r0[j] = bo::load_le32(in + 16 * j + 8) ^ K[6];
-            r1[j] = bo::load_le32(in + 16 * j + 12) ^ K[7];
-        }
-#pragma GCC unroll 8
-        for (int n = 36; n >= 8; n -= 4) {
-#pragma GCC unroll 8
-            for (int j = 0; j < kLanes; ++j)
-                WideRound<true>(sbox, r2[j], r3[j], r0[j], r1[j], K + n + 2);
-#pragma GCC unroll 8
-            for (int j = 0; j < kLanes; ++j)
-                WideRound<true>(sbox, r0[j], r1[j], r2[j], r3[j], K + n);
-        }
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j) {
-            bo::store_le64(out + 16 * j, static_cast<uint64_t>(r1[j] ^ K[1]) << 32 | (r0[j] ^ K[0]));
-            bo::store_le64(out + 16 * j + 8, static_cast<uint64_t>(r3[j] ^ K[3]) << 32 | (r2[j] ^ K[2]));
-        }
-    }
+    if (fNative)
+        WideBlocks<true, true>(sbox, SubKeys, in, out, Count);
+    else
+        WideBlocks<false, true>(sbox, SubKeys, in, out, Count);
     for (; Count != 0; --Count, in += 16, out += 16)
         DecryptECB(in, out);
 }
