@@ -161,17 +161,17 @@ inline uint32_t Opaque(uint32_t v) {
 // ---- Blocks side by side: every round steps each block before the next round, so the
 // processor overlaps their chains and the number of instructions decides.
 
-// One round for one block: t0 = g(a) and t1 = g(b rotated left by 8) give u0 = t0 + t1 + K[0]
-// and u1 = t0 + 2 t1 + K[1]; encryption takes c = (c ^ u0) rotated right by 1 and
-// d = (d rotated left by 1) ^ u1, decryption c = (c rotated left by 1) ^ u0 and
-// d = (d ^ u1) rotated right by 1. On x86-64 (Native) each word's four indices come from a copy held in
-// a register whose second byte can be read directly: the low two bytes, a 16-bit shift, the
-// other two. The block's words stay in memory: the processor forwards a word from the store of
-// one round to the load of the next without delay, and the registers are left for the round's
-// own values.
+// One round for one block whose words are w[A], w[B], w[C], w[D]: t0 = g(a) and
+// t1 = g(b rotated left by 8) give u0 = t0 + t1 + K[0] and u1 = t0 + 2 t1 + K[1]; encryption
+// takes c = (c ^ u0) rotated right by 1 and d = (d rotated left by 1) ^ u1, decryption
+// c = (c rotated left by 1) ^ u0 and d = (d ^ u1) rotated right by 1. On x86-64 (Native) each
+// word's four indices come from a copy held in a register whose second byte can be read
+// directly: the low two bytes, a 16-bit shift, the other two. The block's words stay in
+// memory: the processor forwards a word from the store of one round to the load of the next
+// without delay, and the registers are left for the round's own values.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TF_WIDE_G                         \
-    "mov %[b], %k[x]\n\t"                 \
+    "mov %c[ob]+%[w], %k[x]\n\t"          \
     "movzbl %b[x], %k[i0]\n\t"            \
     "movzbl %h[x], %k[i1]\n\t"            \
     "shr $16, %k[x]\n\t"                  \
@@ -181,7 +181,7 @@ inline uint32_t Opaque(uint32_t v) {
     "movzbl %h[x], %k[i1]\n\t"            \
     "xor 0xc00(%[s],%[i0],4), %k[t1]\n\t" \
     "xor (%[s],%[i1],4), %k[t1]\n\t"      \
-    "mov %[a], %k[x]\n\t"                 \
+    "mov %c[oa]+%[w], %k[x]\n\t"          \
     "movzbl %b[x], %k[i0]\n\t"            \
     "movzbl %h[x], %k[i1]\n\t"            \
     "shr $16, %k[x]\n\t"                  \
@@ -192,36 +192,42 @@ inline uint32_t Opaque(uint32_t v) {
     "xor 0x800(%[s],%[i0],4), %k[t0]\n\t" \
     "xor 0xc00(%[s],%[i1],4), %k[t0]\n\t" \
     "lea (%[t0],%[t1]), %k[x]\n\t"        \
-    "add %[k0], %k[x]\n\t"                \
+    "add (%[k]), %k[x]\n\t"               \
     "lea (%[t0],%[t1],2), %k[t0]\n\t"     \
-    "add %[k1], %k[t0]\n\t"
-#define TF_WIDE_OPERANDS                                                                                     \
-    : [c] "+m"(c), [d] "+m"(d), [x] "=&Q"(x), [i0] "=&r"(i0), [i1] "=&R"(i1), [t0] "=&r"(t0), [t1] "=&r"(t1) \
-    : [a] "m"(a), [b] "m"(b), [k0] "m"(K[0]), [k1] "m"(K[1]), [s] "r"(S),                                 \
-      "m"(*reinterpret_cast<const uint32_t(*)[4 * 256]>(S))                                              \
-    : "cc"
+    "add 4(%[k]), %k[t0]\n\t"
+// Few operands, so that even an unoptimised build finds registers for them: the block's four
+// words are one operand, addressed from the stack pointer, which also lets the processor forward
+// them from store to load; the tables and subkeys the round reads are covered by declaring that
+// it reads memory.
+#define TF_WIDE_OPERANDS                                                                         \
+    : [w] "+m"(w), [x] "=&Q"(x), [i0] "=&r"(i0), [i1] "=&R"(i1), [t0] "=&r"(t0), [t1] "=&r"(t1)     \
+    : [k] "r"(K), [s] "r"(S), [oa] "i"(4 * A), [ob] "i"(4 * B), [oc] "i"(4 * C), [od] "i"(4 * D)     \
+    : "cc", "memory"
 #endif
 
-template <bool Native, bool Decrypt>
-inline void WideRound(const uint32_t (*S)[256], const uint32_t& a, const uint32_t& b, uint32_t& c, uint32_t& d,
-                      const uint32_t* K) {
+template <bool Native, bool Decrypt, int A, int B, int C, int D>
+inline void WideRound(const uint32_t (*S)[256], uint32_t (&w)[4], const uint32_t* K) {
 #if defined(__GNUC__) && defined(__x86_64__)
     if constexpr (Native) {
         uint64_t x, i0, i1, t0, t1;
         if constexpr (!Decrypt)
-            asm(TF_WIDE_G "xor %k[x], %[c]\n\trorl $1, %[c]\n\troll $1, %[d]\n\txor %k[t0], %[d]" TF_WIDE_OPERANDS);
+            asm(TF_WIDE_G
+                "xor %k[x], %c[oc]+%[w]\n\trorl $1, %c[oc]+%[w]\n\t"
+                "roll $1, %c[od]+%[w]\n\txor %k[t0], %c[od]+%[w]" TF_WIDE_OPERANDS);
         else
-            asm(TF_WIDE_G "roll $1, %[c]\n\txor %k[x], %[c]\n\txor %k[t0], %[d]\n\trorl $1, %[d]" TF_WIDE_OPERANDS);
+            asm(TF_WIDE_G
+                "roll $1, %c[oc]+%[w]\n\txor %k[x], %c[oc]+%[w]\n\t"
+                "xor %k[t0], %c[od]+%[w]\n\trorl $1, %c[od]+%[w]" TF_WIDE_OPERANDS);
         return;
     }
 #endif
-    const uint32_t t0 = G0(S, a), t1 = G1(S, b);
+    const uint32_t t0 = G0(S, w[A]), t1 = G1(S, w[B]);
     if constexpr (!Decrypt) {
-        c = rotr32(c ^ (t0 + t1 + K[0]), 1);
-        d = rotl32(d, 1) ^ (t0 + 2 * t1 + K[1]);
+        w[C] = rotr32(w[C] ^ (t0 + t1 + K[0]), 1);
+        w[D] = rotl32(w[D], 1) ^ (t0 + 2 * t1 + K[1]);
     } else {
-        c = rotl32(c, 1) ^ (t0 + t1 + K[0]);
-        d = rotr32(d ^ (t0 + 2 * t1 + K[1]), 1);
+        w[C] = rotl32(w[C], 1) ^ (t0 + t1 + K[0]);
+        w[D] = rotr32(w[D] ^ (t0 + 2 * t1 + K[1]), 1);
     }
 }
 
@@ -239,41 +245,39 @@ void WideBlocks(const uint32_t (*S)[256], const uint32_t* K, const uint8_t*& in,
     // whitening the other four.
     constexpr int wi = Decrypt ? 4 : 0, wo = Decrypt ? 0 : 4;
     for (; count >= kLanes; count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
-        uint32_t r0[kLanes], r1[kLanes], r2[kLanes], r3[kLanes];
+        // Decryption names the words as encryption left them, so the same layout serves both.
+        uint32_t w[kLanes][4];
 #pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j) {
-            r0[j] = bo::load_le32(in + 16 * j) ^ K[wi];
-            r1[j] = bo::load_le32(in + 16 * j + 4) ^ K[wi + 1];
-            r2[j] = bo::load_le32(in + 16 * j + 8) ^ K[wi + 2];
-            r3[j] = bo::load_le32(in + 16 * j + 12) ^ K[wi + 3];
-        }
+        for (int j = 0; j < kLanes; ++j)
+            for (int i = 0; i < 4; ++i)
+                w[j][i] = bo::load_le32(in + 16 * j + 4 * i) ^ K[wi + i];
         if constexpr (!Decrypt) {
 #pragma GCC unroll 8
             for (int n = 8; n < 40; n += 4) {
 #pragma GCC unroll 8
                 for (int j = 0; j < kLanes; ++j)
-                    WideRound<Native, false>(S, r0[j], r1[j], r2[j], r3[j], K + n);
+                    WideRound<Native, false, 0, 1, 2, 3>(S, w[j], K + n);
 #pragma GCC unroll 8
                 for (int j = 0; j < kLanes; ++j)
-                    WideRound<Native, false>(S, r2[j], r3[j], r0[j], r1[j], K + n + 2);
+                    WideRound<Native, false, 2, 3, 0, 1>(S, w[j], K + n + 2);
             }
         } else {
-            // Decryption names the words as encryption left them: r2, r3, r0, r1 in input order.
 #pragma GCC unroll 8
             for (int n = 36; n >= 8; n -= 4) {
 #pragma GCC unroll 8
                 for (int j = 0; j < kLanes; ++j)
-                    WideRound<Native, true>(S, r0[j], r1[j], r2[j], r3[j], K + n + 2);
+                    WideRound<Native, true, 0, 1, 2, 3>(S, w[j], K + n + 2);
 #pragma GCC unroll 8
                 for (int j = 0; j < kLanes; ++j)
-                    WideRound<Native, true>(S, r2[j], r3[j], r0[j], r1[j], K + n);
+                    WideRound<Native, true, 2, 3, 0, 1>(S, w[j], K + n);
             }
         }
 #pragma GCC unroll 8
         for (int j = 0; j < kLanes; ++j) {
-            bo::store_le64(out + 16 * j, static_cast<uint64_t>(r3[j] ^ K[wo + 1]) << 32 | (r2[j] ^ K[wo]));
-            bo::store_le64(out + 16 * j + 8, static_cast<uint64_t>(r1[j] ^ K[wo + 3]) << 32 | (r0[j] ^ K[wo + 2]));
+            bo::store_le64(out + 16 * j, static_cast<uint64_t>(w[j][3] ^ K[wo + 1]) << 32 | (w[j][2] ^ K[wo]));
+            bo::store_le64(out + 16 * j + 8, static_cast<uint64_t>(w[j][1] ^ K[wo + 3]) << 32 | (w[j][0] ^ K[wo + 2]));
         }
+        SecureZero(w, sizeof(w));
     }
 }
 
