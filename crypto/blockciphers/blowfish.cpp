@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
 namespace {
@@ -197,6 +198,81 @@ inline void Rounds(const W (*S)[256], const W* P, bool forward, W& l, W& r) {
     r ^= P[k + step];
 }
 
+// ---- Blocks side by side: every round steps each block before the next round, so the
+// processor overlaps their chains and the number of instructions decides.
+
+// r ^= F(l) ^ p for one block. On x86-64 (Native) the four indices come from a copy of l held
+// in a register whose second byte can be read directly: the low two bytes, a 16-bit shift, the
+// other two, five instructions in all; the first index doubles as the accumulator.
+template <bool Native>
+inline void WideRound(const uint32_t (*S)[256], uint32_t l, uint32_t& r, const uint32_t& p) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if constexpr (Native) {
+        uint64_t x, i0, i1, t;
+        asm("mov %k[l], %k[x]\n\t"
+            "movzbl %b[x], %k[i0]\n\t"
+            "movzbl %h[x], %k[i1]\n\t"
+            "shr $16, %k[x]\n\t"
+            "movzbl %h[x], %k[t]\n\t"
+            "movzbl %b[x], %k[x]\n\t"
+            "mov (%[s],%[t],4), %k[t]\n\t"
+            "add 0x400(%[s],%[x],4), %k[t]\n\t"
+            "xor 0x800(%[s],%[i1],4), %k[t]\n\t"
+            "add 0xc00(%[s],%[i0],4), %k[t]\n\t"
+            "xor %[p], %[r]\n\t"
+            "xor %k[t], %[r]"
+            : [r] "+r"(r), [x] "=&Q"(x), [i0] "=&r"(i0), [i1] "=&R"(i1), [t] "=&R"(t)
+            : [l] "r"(l), [p] "m"(p), [s] "r"(S), "m"(*reinterpret_cast<const uint32_t(*)[4 * 256]>(S))
+            : "cc");
+        return;
+    }
+#endif
+    r ^= F(S, l) ^ p;
+}
+
+// The 16 rounds on W blocks, as Rounds does for one.
+template <bool Native, bool Forward, int W>
+inline void WideRounds(const uint32_t (*S)[256], const uint32_t* P, uint32_t (&l)[W], uint32_t (&r)[W]) {
+    constexpr int step = Forward ? 1 : -1;
+    constexpr int first = Forward ? 0 : 17;
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j)
+        l[j] ^= P[first];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        const int k = first + 2 * step * i;
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+            WideRound<Native>(S, l[j], r[j], P[k + step]);
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+            WideRound<Native>(S, r[j], l[j], P[k + 2 * step]);
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j)
+        r[j] ^= P[first + 17 * step];
+}
+
+// How many blocks go side by side.
+constexpr int kLanes = 8;
+
+// Whole groups of kLanes blocks; count is left with the rest.
+template <bool Native, bool Forward>
+void WideBlocks(const uint32_t (*S)[256], const uint32_t* P, const uint8_t*& in, uint8_t*& out, uint32_t& count) {
+    for (; count >= kLanes; count -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
+        uint32_t l[kLanes], r[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            l[j] = bo::load_be32(in + 8 * j);
+            r[j] = bo::load_be32(in + 8 * j + 4);
+        }
+        WideRounds<Native, Forward>(S, P, l, r);
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j)
+            bo::store_be64(out + 8 * j, uint64_t{r[j]} << 32 | l[j]);
+    }
+}
+
 }  // namespace
 
 void TDCP_blowfish::Burn() {
@@ -247,6 +323,9 @@ void TDCP_blowfish::ScheduleKey(const void* Key, uint32_t Size) {
             SBoxWide[s][i] = Widen(SBox[s][i]);
     for (int i = 0; i < 18; ++i)
         PBoxWide[i] = Widen(PBox[i]);
+    // The hand-scheduled x86-64 rounds run where the processor's features are reported;
+    // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
+    fNative = CpuFeatures().Sse2;
 }
 
 void TDCP_blowfish::EncryptECB(const void* Indata, void* Outdata) {
@@ -267,6 +346,31 @@ void TDCP_blowfish::DecryptECB(const void* Indata, void* Outdata) {
     uint64_t r = Widen(bo::load_be32(in + 4));
     Rounds(SBoxWide, PBoxWide, false, l, r);
     bo::store_be64(Outdata, r << 32 | static_cast<uint32_t>(l));
+}
+
+void TDCP_blowfish::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    CryptBlocks<true>(Indata, Outdata, Count);
+}
+
+void TDCP_blowfish::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    CryptBlocks<false>(Indata, Outdata, Count);
+}
+
+template <bool Forward>
+void TDCP_blowfish::CryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    if (fNative)
+        WideBlocks<true, Forward>(SBox, PBox, in, out, Count);
+    else
+        WideBlocks<false, Forward>(SBox, PBox, in, out, Count);
+    for (; Count != 0; --Count, in += 8, out += 8) {
+        uint64_t l = Widen(bo::load_be32(in));
+        uint64_t r = Widen(bo::load_be32(in + 4));
+        Rounds(SBoxWide, PBoxWide, Forward, l, r);
+        bo::store_be64(out, r << 32 | static_cast<uint32_t>(l));
+    }
 }
 
 bool TDCP_blowfish::SelfTest() {

@@ -24,6 +24,9 @@ public:
     // One block, in place allowed; "Cipher not initialized" before Init and after Burn.
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
+    // Several blocks side by side, so that their rounds overlap.
+    void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
 
 protected:
     // Only the whole bytes of the key are used; a 4-bit key holds none and is refused with
@@ -31,9 +34,14 @@ protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
 
 private:
+    template <bool Forward>
+    void CryptBlocks(const void* Indata, void* Outdata, uint32_t Count);
+
     alignas(64) uint32_t SBox[4][256];
     uint32_t PBox[18];
     // The same tables with every word w held as w | w << 40, for the block functions.
     alignas(64) uint64_t SBoxWide[4][256];
     uint64_t PBoxWide[18];
+    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
+    bool fNative = false;
 };

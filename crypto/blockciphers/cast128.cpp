@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
 namespace {
@@ -374,6 +375,130 @@ inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
     return ((kS[0][i >> 24] + kS[1][(i >> 16) & 0xFF]) ^ kS[2][(i >> 8) & 0xFF]) - kS[3][i & 0xFF];
 }
 
+// ---- Blocks side by side: every round steps each block before the next round, so the
+// processor overlaps their chains and the number of instructions decides.
+
+// dst ^= f(src) for one block with round function T (1, 2 or 3), masking key km and rotation
+// kr. On x86-64 (Native) the rotation count sits in cl and the masking key in a register for all blocks
+// of a round, and the four indices come from the rotated value held in a register whose
+// second byte can be read directly: the low two bytes, a 16-bit shift, the other two. The
+// halves stay in memory: the processor forwards a half from the store of one round to the load
+// of the next without delay, and the registers are left for the round's own values.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define CAST_WIDE_ROUND(keyop, op1, op2, op3)                                                                         \
+    asm("mov %[km], %k[x]\n\t" keyop                                                                                  \
+        " %[src], %k[x]\n\t"                                                                                          \
+        "rol %%cl, %k[x]\n\t"                                                                                         \
+        "movzbl %b[x], %k[i0]\n\t"                                                                                    \
+        "movzbl %h[x], %k[i1]\n\t"                                                                                    \
+        "shr $16, %k[x]\n\t"                                                                                          \
+        "movzbl %h[x], %k[t]\n\t"                                                                                     \
+        "movzbl %b[x], %k[x]\n\t"                                                                                     \
+        "mov (%[s],%[t],4), %k[t]\n\t" op1 " 0x400(%[s],%[x],4), %k[t]\n\t" op2 " 0x800(%[s],%[i1],4), %k[t]\n\t" op3 \
+        " 0xc00(%[s],%[i0],4), %k[t]\n\t"                                                                             \
+        "xor %k[t], %[dst]"                                                                                           \
+        : [dst] "+m"(dst), [x] "=&Q"(x), [i0] "=&r"(i0), [i1] "=&R"(i1), [t] "=&R"(t)                                 \
+        : [src] "m"(src), [km] "r"(km), "c"(kr), [s] "r"(kS), "m"(kS)                                                 \
+        : "cc")
+#endif
+
+template <bool Native, int T>
+inline void WideRound(const uint32_t& src, uint32_t& dst, uint32_t km, uint32_t kr) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if constexpr (Native) {
+        uint64_t x, i0, i1, t;
+        if constexpr (T == 1)
+            CAST_WIDE_ROUND("add", "xor", "sub", "add");
+        else if constexpr (T == 2)
+            CAST_WIDE_ROUND("xor", "sub", "add", "xor");
+        else
+            CAST_WIDE_ROUND("sub", "add", "xor", "sub");
+        return;
+    }
+#endif
+    if constexpr (T == 1)
+        dst ^= F1(src, km, kr);
+    else if constexpr (T == 2)
+        dst ^= F2(src, km, kr);
+    else
+        dst ^= F3(src, km, kr);
+}
+
+#undef CAST_WIDE_ROUND
+
+// Round i (1..16) on W blocks, with Km = KeyData[i - 1] and Kr = KeyData[i + 15].
+template <bool Native, int I, int W>
+inline void WideStep(const uint32_t* key, uint32_t (&dst)[W], const uint32_t (&src)[W]) {
+    constexpr int type = (I - 1) % 3 + 1;
+    const uint32_t km = key[I - 1], kr = key[I + 15];
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j)
+        WideRound<Native, type>(src[j], dst[j], km, kr);
+}
+
+// How many blocks go side by side.
+constexpr int kLanes = 8;
+
+// Whole groups of kLanes blocks with the schedule k and its number of rounds; count is left
+// with the rest.
+template <bool Native, bool Decrypt>
+void WideBlocks(const uint32_t* k, uint32_t rounds, const uint8_t*& in, uint8_t*& out, uint32_t& count) {
+    for (; count >= kLanes; count -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
+        // Encryption starts with l the first half of the block, decryption with r.
+        uint32_t l[kLanes], r[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            const uint64_t block = bo::load_be64(in + 8 * j);
+            (Decrypt ? r : l)[j] = static_cast<uint32_t>(block >> 32);
+            (Decrypt ? l : r)[j] = static_cast<uint32_t>(block);
+        }
+        if constexpr (!Decrypt) {
+            WideStep<Native, 1>(k, l, r);
+            WideStep<Native, 2>(k, r, l);
+            WideStep<Native, 3>(k, l, r);
+            WideStep<Native, 4>(k, r, l);
+            WideStep<Native, 5>(k, l, r);
+            WideStep<Native, 6>(k, r, l);
+            WideStep<Native, 7>(k, l, r);
+            WideStep<Native, 8>(k, r, l);
+            WideStep<Native, 9>(k, l, r);
+            WideStep<Native, 10>(k, r, l);
+            WideStep<Native, 11>(k, l, r);
+            WideStep<Native, 12>(k, r, l);
+            if (rounds > 12) {
+                WideStep<Native, 13>(k, l, r);
+                WideStep<Native, 14>(k, r, l);
+                WideStep<Native, 15>(k, l, r);
+                WideStep<Native, 16>(k, r, l);
+            }
+        } else {
+            if (rounds > 12) {
+                WideStep<Native, 16>(k, r, l);
+                WideStep<Native, 15>(k, l, r);
+                WideStep<Native, 14>(k, r, l);
+                WideStep<Native, 13>(k, l, r);
+            }
+            WideStep<Native, 12>(k, r, l);
+            WideStep<Native, 11>(k, l, r);
+            WideStep<Native, 10>(k, r, l);
+            WideStep<Native, 9>(k, l, r);
+            WideStep<Native, 8>(k, r, l);
+            WideStep<Native, 7>(k, l, r);
+            WideStep<Native, 6>(k, r, l);
+            WideStep<Native, 5>(k, l, r);
+            WideStep<Native, 4>(k, r, l);
+            WideStep<Native, 3>(k, l, r);
+            WideStep<Native, 2>(k, r, l);
+            WideStep<Native, 1>(k, l, r);
+        }
+        // After an even number of rounds the output is r then l when encrypting, l then r when
+        // decrypting.
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j)
+            bo::store_be64(out + 8 * j, Decrypt ? uint64_t{l[j]} << 32 | r[j] : uint64_t{r[j]} << 32 | l[j]);
+    }
+}
+
 }  // namespace
 
 void TDCP_cast128::Burn() {
@@ -394,6 +519,9 @@ void TDCP_cast128::ScheduleKey(const void* Key, uint32_t Size) {
     SixteenSubkeys(x, KeyData + 16);
     for (int i = 16; i < 32; ++i)
         KeyData[i] &= 31;
+    // The hand-scheduled x86-64 rounds run where the processor's features are reported;
+    // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
+    fNative = CpuFeatures().Sse2;
     SecureZero(key, sizeof(key));
     SecureZero(x, sizeof(x));
 }
@@ -454,6 +582,30 @@ void TDCP_cast128::DecryptECB(const void* Indata, void* Outdata) {
 }
 
 #undef CAST_ROUND
+
+void TDCP_cast128::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    if (fNative)
+        WideBlocks<true, false>(KeyData, Rounds, in, out, Count);
+    else
+        WideBlocks<false, false>(KeyData, Rounds, in, out, Count);
+    for (; Count != 0; --Count, in += 8, out += 8)
+        EncryptECB(in, out);
+}
+
+void TDCP_cast128::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    if (fNative)
+        WideBlocks<true, true>(KeyData, Rounds, in, out, Count);
+    else
+        WideBlocks<false, true>(KeyData, Rounds, in, out, Count);
+    for (; Count != 0; --Count, in += 8, out += 8)
+        DecryptECB(in, out);
+}
 
 bool TDCP_cast128::SelfTest() {
     // The single-plaintext vectors for CAST-128: one key buffer used as a 128-, 80- and 40-bit key.

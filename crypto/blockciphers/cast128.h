@@ -19,6 +19,9 @@ public:
     void Burn() override;
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
+    // Several blocks side by side, so that their rounds overlap.
+    void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
 
 protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
@@ -27,4 +30,6 @@ private:
     // Masking subkeys Km1..Km16, then rotation subkeys Kr1..Kr16 (each below 32).
     uint32_t KeyData[32];
     uint32_t Rounds;
+    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
+    bool fNative = false;
 };

@@ -1,9 +1,12 @@
 #include "crypto/blockciphers/des.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
 namespace {
@@ -382,63 +385,253 @@ constexpr KeyTables DeriveKeyTables() {
 alignas(64) constexpr KeyTables kKey = DeriveKeyTables();
 static_assert(kKey.ok, "the key bits from C and D must fall into separate halves of the round key");
 
-// ---- The rounds.
+// ---- Expanded halves. The round function reads the even S-boxes from R ^ k0 at bits 2-7,
+// 10-15, 18-23 and 26-31 and the odd ones from (R ^ k1) rotated right by 4 at the same bits.
+// The expanded form of a half holds both views in one 64-bit word: the half masked to those
+// fields in the low word, the half rotated right by 4 and masked in the high word. Every byte
+// then carries one S-box's six input bits at bits 2-7 above two zero bits, which makes the byte
+// itself half the byte offset of the S-box's entry in a table of eight-byte entries. Expansion
+// only copies bits, so it commutes with XOR: the rounds run on expanded halves from the initial
+// permutation to the final one, a round key is expanded once when it is scheduled, and each
+// S-box table gives its output (after P) already expanded. A round is then one XOR with the
+// round key, eight byte extractions and eight lookups.
 
-// One round: returns l XOR f(r, k).
-inline uint32_t Round(uint32_t l, uint32_t r, const uint32_t* k) {
-    const uint32_t u = r ^ k[0];
-    const uint32_t t = std::rotr(r ^ k[1], 4);
-    const auto& sp = kRound.sp;
-    const uint32_t s0 = sp[0][(u >> 2) & 0x3F], s2 = sp[2][(u >> 10) & 0x3F];
-    const uint32_t s4 = sp[4][(u >> 18) & 0x3F], s6 = sp[6][u >> 26];
-    const uint32_t s1 = sp[1][(t >> 2) & 0x3F], s3 = sp[3][(t >> 10) & 0x3F];
-    const uint32_t s5 = sp[5][(t >> 18) & 0x3F], s7 = sp[7][t >> 26];
-    // The eight words have disjoint bits (each S-box drives its own four output bits), so OR,
-    // XOR and addition combine them alike. Mixing the three keeps the compiler from folding
-    // everything into one serial chain of nine XORs; this way l meets the earliest lookup first
-    // and the rest join as a tree, three steps after the last lookup.
-    return l ^ s6 ^ s7 ^ (s3 | s5) ^ ((s0 | s2) + (s4 | s1));
+constexpr uint32_t kFieldBits = 0xFCFCFCFC;
+
+constexpr uint64_t Expand(uint32_t h) {
+    return (h & kFieldBits) | uint64_t{std::rotr(h, 4) & kFieldBits} << 32;
 }
 
-// Sixteen rounds on permuted words (w0 the right half, w1 the left), with no exchange after the
-// last: the result is again in the order the final permutation, or a further pass, expects.
-template <bool Decrypt>
-inline void Rounds(uint32_t& w0, uint32_t& w1, const uint32_t* ks) {
-    uint32_t r = w0, l = w1;
-    if constexpr (!Decrypt) {
-#pragma GCC unroll 8
-        for (int i = 0; i < 32; i += 4) {
-            l = Round(l, r, ks + i);
-            r = Round(r, l, ks + i + 2);
-        }
-    } else {
-#pragma GCC unroll 8
-        for (int i = 30; i > 0; i -= 4) {
-            l = Round(l, r, ks + i);
-            r = Round(r, l, ks + i - 2);
-        }
+constexpr uint32_t Compress(uint64_t x) {
+    return (static_cast<uint32_t>(x) & kFieldBits) | (std::rotl(static_cast<uint32_t>(x >> 32), 4) & ~kFieldBits);
+}
+
+constexpr bool ExpansionKeepsEveryBit() {
+    for (int k = 0; k < 32; ++k)
+        if (Compress(Expand(uint32_t{1} << k)) != uint32_t{1} << k)
+            return false;
+    return true;
+}
+static_assert(ExpansionKeepsEveryBit(), "a half must come back whole from its expanded form");
+
+// Table b serves byte b of an expanded word: bytes 0-3 carry the even S-boxes 0, 2, 4, 6 and
+// bytes 4-7 the odd ones 1, 3, 5, 7.
+struct ExpandedTables {
+    uint64_t t[8][64] = {};
+};
+
+constexpr ExpandedTables DeriveExpandedTables() {
+    ExpandedTables e;
+    for (int b = 0; b < 8; ++b) {
+        const int s = b < 4 ? 2 * b : 2 * (b - 4) + 1;
+        for (int f = 0; f < 64; ++f)
+            e.t[b][f] = Expand(kRound.sp[s][f]);
     }
-    w0 = l;
-    w1 = r;
+    return e;
 }
 
-inline void LoadBlock(const void* p, uint32_t& w0, uint32_t& w1) {
-    const uint64_t b = bo::load_le64(p);  // one load: the modes have just stored the block whole
-    w0 = static_cast<uint32_t>(b);
-    w1 = static_cast<uint32_t>(b >> 32);
+alignas(64) constexpr ExpandedTables kSp = DeriveExpandedTables();
+
+// The entry of table b for byte b of an expanded word x.
+inline uint64_t Sp(int b, uint64_t x) {
+    const char* base = reinterpret_cast<const char*>(kSp.t);
+    return *reinterpret_cast<const uint64_t*>(base + sizeof(kSp.t[0]) * b + 2 * ((x >> (8 * b)) & 0xFF));
+}
+
+// ---- Key deltas. A half enters the round function with a different round key each time, so
+// instead of XORing the key in on the way, each half is held XORed with the key of its next
+// use: it enters the round function as it is, and right after that use the difference between
+// that key and the key of its following use (or the key itself after its last use) is XORed
+// in, while the round function runs. The XOR with a round key thereby leaves the chain of
+// steps from round to round, and a round that updates a half keeps that half's key offset
+// intact, since it only XORs the round function's output in.
+//
+// A schedule lists, in the order the rounds run, the keys the two halves start with and then
+// the delta after each round. The halves alternate within a pass, and a pass ends without the
+// final exchange of DES, so the half that entered its last round enters the next pass's first
+// round too.
+void MakeDeltaSchedule(const uint64_t* keys, int rounds, uint64_t* schedule) {
+    int half[48];
+    for (int r = 0, h = 0; r < rounds; ++r) {
+        half[r] = h;
+        if (r % 16 != 15)
+            h ^= 1;
+    }
+    schedule[0] = keys[0];  // half 0 enters round 0,
+    schedule[1] = keys[1];  // half 1 round 1
+    for (int r = 0; r < rounds; ++r) {
+        uint64_t next = 0;
+        for (int q = r + 1; q < rounds; ++q)
+            if (half[q] == half[r]) {
+                next = keys[q];
+                break;
+            }
+        schedule[2 + r] = keys[r] ^ next;
+    }
+}
+
+// ---- One block at a time, where the time from one round to the next decides.
+
+// target XOR f(x) for x an expanded half, key offset included. The eight S-box outputs drive
+// disjoint bits, so OR, addition and XOR combine them alike; the mix keeps the optimiser from
+// turning the combination into one serial chain. The two lookups whose indices take a single
+// instruction (bytes 0 and 7) meet the target first, the other six follow as a tree.
+inline uint64_t FInto(uint64_t target, uint64_t x) {
+    const uint64_t early = target ^ (Sp(0, x) | Sp(7, x));
+    const uint64_t p1 = Sp(1, x) | Sp(2, x), p2 = Sp(3, x) | Sp(4, x), p3 = Sp(5, x) | Sp(6, x);
+    return (p1 + p2) ^ (early ^ p3);
+}
+
+// Sixteen rounds on one block's expanded halves a and b, each XORed with the key of its next
+// use; at the end the halves change places, as the final permutation, or the next pass,
+// expects them.
+inline void Pass(uint64_t& a, uint64_t& b, const uint64_t* delta) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 16; i += 2) {
+        b = FInto(b, a);
+        a ^= delta[i];
+        a = FInto(a, b);
+        b ^= delta[i + 1];
+    }
+    std::swap(a, b);
+}
+
+// ---- Blocks side by side, where the number of instructions decides: every round steps each
+// of the blocks before the next round, so the processor overlaps their chains.
+
+// One round for one block: b ^= f(a), then a takes its key delta. On x86-64 (Native) the eight
+// indices come from a copy of a held in a register whose second byte can be read directly: two
+// bytes are read, the copy turns by sixteen bits, and so on, eleven instructions for eight
+// indices. The lookups go to two accumulators.
+template <bool Native>
+inline void WideRound(uint64_t& a, uint64_t& b, const uint64_t* delta) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if constexpr (Native) {
+        uint64_t x, i0, i1, y;
+        asm("mov %[a], %[x]\n\t"
+            "movzbl %b[x], %k[i0]\n\t"
+            "movzbl %h[x], %k[i1]\n\t"
+            "ror $16, %[x]\n\t"
+            "xor %[d], %[a]\n\t"
+            "xor (%[t],%[i0],2), %[b]\n\t"
+            "mov 0x200(%[t],%[i1],2), %[y]\n\t"
+            "movzbl %b[x], %k[i0]\n\t"
+            "movzbl %h[x], %k[i1]\n\t"
+            "ror $16, %[x]\n\t"
+            "xor 0x400(%[t],%[i0],2), %[b]\n\t"
+            "xor 0x600(%[t],%[i1],2), %[y]\n\t"
+            "movzbl %b[x], %k[i0]\n\t"
+            "movzbl %h[x], %k[i1]\n\t"
+            "ror $16, %[x]\n\t"
+            "xor 0x800(%[t],%[i0],2), %[b]\n\t"
+            "xor 0xa00(%[t],%[i1],2), %[y]\n\t"
+            "movzbl %b[x], %k[i0]\n\t"
+            "movzbl %h[x], %k[i1]\n\t"
+            "xor 0xc00(%[t],%[i0],2), %[b]\n\t"
+            "xor 0xe00(%[t],%[i1],2), %[y]\n\t"
+            "xor %[y], %[b]"
+            : [a] "+r"(a), [b] "+r"(b), [x] "=&Q"(x), [i0] "=&r"(i0), [i1] "=&R"(i1), [y] "=&r"(y)
+            : [d] "m"(*delta), [t] "r"(kSp.t), "m"(kSp)
+            : "cc");
+        static_assert(sizeof(kSp.t[0]) == 0x200);
+        return;
+    }
+#endif
+    b = FInto(b, a);
+    a ^= *delta;
+}
+
+template <bool Native, int W>
+inline void WidePass(uint64_t (&a)[W], uint64_t (&b)[W], const uint64_t* delta) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 16; i += 2) {
+#pragma GCC unroll 4
+        for (int j = 0; j < W; ++j)
+            WideRound<Native>(a[j], b[j], delta + i);
+#pragma GCC unroll 4
+        for (int j = 0; j < W; ++j)
+            WideRound<Native>(b[j], a[j], delta + i + 1);
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < W; ++j)
+        std::swap(a[j], b[j]);
+}
+
+// ---- Whole blocks.
+
+// The initial permutation and expansion of one block, and the way back.
+inline void LoadBlock(const uint8_t* p, uint64_t& a, uint64_t& b) {
+    const uint64_t block = bo::load_le64(p);
+    uint32_t w0 = static_cast<uint32_t>(block), w1 = static_cast<uint32_t>(block >> 32);
     InitialPermutation(w0, w1);
+    a = Expand(w0);
+    b = Expand(w1);
 }
 
-inline void StoreBlock(void* p, uint32_t w0, uint32_t w1) {
+inline void StoreBlock(uint8_t* p, uint64_t a, uint64_t b) {
+    uint32_t w0 = Compress(a), w1 = Compress(b);
     FinalPermutation(w0, w1);
     bo::store_le64(p, uint64_t{w1} << 32 | w0);
 }
 
-}  // namespace
+// How many blocks go side by side.
+constexpr int kLanes = 4;
 
-// ---- TDCP_customdes
+// Count blocks through all passes of a delta schedule (first keys, then the deltas).
+template <bool Native, int Passes>
+void CryptBlocks(const uint8_t* in, uint8_t* out, uint32_t count, const uint64_t* schedule) {
+    const uint64_t* delta = schedule + 2;
+    for (; count >= kLanes; count -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
+        uint64_t a[kLanes], b[kLanes];
+        for (int j = 0; j < kLanes; ++j) {
+            LoadBlock(in + 8 * j, a[j], b[j]);
+            a[j] ^= schedule[0];
+            b[j] ^= schedule[1];
+        }
+        for (int p = 0; p < Passes; ++p)
+            WidePass<Native, kLanes>(a, b, delta + 16 * p);
+        for (int j = 0; j < kLanes; ++j)
+            StoreBlock(out + 8 * j, a[j], b[j]);
+    }
+    for (; count != 0; --count, in += 8, out += 8) {
+        uint64_t a, b;
+        LoadBlock(in, a, b);
+        a ^= schedule[0];
+        b ^= schedule[1];
+        for (int p = 0; p < Passes; ++p)
+            Pass(a, b, delta + 16 * p);
+        StoreBlock(out, a, b);
+    }
+}
 
-void TDCP_customdes::MakeSchedule(const uint8_t* Key, uint32_t* Schedule) {
+// CBC encryption: the initial permutation and the expansion commute with XOR, so the chaining
+// value stays expanded from block to block; the final permutation of one block and the initial
+// permutation of the next cancel on the chain, and the plaintext's permutation and the first
+// key offsets are XORed together before the chain needs them.
+template <int Passes>
+void CbcChain(const uint8_t* in, uint8_t* out, uint32_t blocks, uint8_t* cv, const uint64_t* schedule) {
+    const uint64_t* delta = schedule + 2;
+    uint64_t a, b;
+    LoadBlock(cv, a, b);
+    for (uint32_t n = 0; n < blocks; ++n, in += 8, out += 8) {
+        uint64_t pa, pb;
+        LoadBlock(in, pa, pb);
+        a ^= pa ^ schedule[0];
+        b ^= pb ^ schedule[1];
+        for (int p = 0; p < Passes; ++p)
+            Pass(a, b, delta + 16 * p);
+        StoreBlock(out, a, b);
+    }
+    StoreBlock(cv, a, b);
+}
+
+// The round keys as the rounds use them: k0 and k1 expanded into one word.
+constexpr uint64_t ExpandRoundKey(uint32_t k0, uint32_t k1) {
+    return (k0 & kFieldBits) | uint64_t{std::rotr(k1, 4) & kFieldBits} << 32;
+}
+
+// Sixteen round keys in encryption order from 8 key bytes.
+void MakeRoundKeys(const uint8_t* Key, uint64_t* Keys) {
     uint32_t c = 0, d = 0;
     PermutedChoice1(bo::load_le64(Key), c, d);
     for (int round = 0; round < 16; ++round) {
@@ -449,47 +642,97 @@ void TDCP_customdes::MakeSchedule(const uint8_t* Key, uint32_t* Schedule) {
             kKey.c[0][GroupC0(c)] | kKey.c[1][GroupC1(c)] | kKey.c[2][GroupC2(c)] | kKey.c[3][GroupC3(c)];
         const uint32_t fromD =
             kKey.d[0][GroupD0(d)] | kKey.d[1][GroupD1(d)] | kKey.d[2][GroupD2(d)] | kKey.d[3][GroupD3(d)];
-        Schedule[2 * round] = std::rotl((fromC & 0x0000FFFF) | (fromD << 16), 2);
-        Schedule[2 * round + 1] = std::rotl((fromC >> 16) | (fromD & 0xFFFF0000), 6);
+        Keys[round] = ExpandRoundKey(std::rotl((fromC & 0x0000FFFF) | (fromD << 16), 2),
+                                     std::rotl((fromC >> 16) | (fromD & 0xFFFF0000), 6));
     }
 }
 
-void TDCP_customdes::EncryptBlock(const void* Indata, void* Outdata, const uint32_t* Schedule) {
-    uint32_t w0, w1;
-    LoadBlock(Indata, w0, w1);
-    Rounds<false>(w0, w1, Schedule);
-    StoreBlock(Outdata, w0, w1);
+}  // namespace
+
+// ---- TDCP_customdes
+
+void TDCP_customdes::Burn() {
+    SecureZero(fEncrypt, sizeof(fEncrypt));
+    SecureZero(fDecrypt, sizeof(fDecrypt));
+    fPasses = 0;
+    TDCP_blockcipher64::Burn();
 }
 
-void TDCP_customdes::DecryptBlock(const void* Indata, void* Outdata, const uint32_t* Schedule) {
-    uint32_t w0, w1;
-    LoadBlock(Indata, w0, w1);
-    Rounds<true>(w0, w1, Schedule);
-    StoreBlock(Outdata, w0, w1);
+void TDCP_customdes::SetKeys(const uint8_t* Keys, int Passes) {
+    // The round keys in the order each direction applies them; they are built here, in the
+    // component, so that no copy is left elsewhere.
+    uint64_t* enc = fEncrypt;
+    uint64_t* dec = fDecrypt;
+    for (int p = 0; p < Passes; ++p) {
+        // Pass p encrypts with its key when p is even and decrypts when it is odd; decryption
+        // runs the passes in the opposite order, each in the other direction.
+        uint64_t* e = enc + 16 * p;
+        uint64_t* d = dec + 16 * (Passes - 1 - p);
+        MakeRoundKeys(Keys + 8 * p, e);
+        if (p & 1)
+            std::reverse(e, e + 16);
+        for (int i = 0; i < 16; ++i)
+            d[i] = e[15 - i];
+    }
+    // Each list becomes its delta schedule, in place from the back.
+    const int rounds = 16 * Passes;
+    uint64_t keys[48] = {};
+    std::copy_n(enc, rounds, keys);
+    MakeDeltaSchedule(keys, rounds, fEncrypt);
+    std::copy_n(dec, rounds, keys);
+    MakeDeltaSchedule(keys, rounds, fDecrypt);
+    SecureZero(keys, sizeof(keys));
+    fPasses = Passes;
+    // The hand-scheduled x86-64 rounds run where the processor's features are reported;
+    // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
+    fNative = CpuFeatures().Sse2;
+}
+
+void TDCP_customdes::EncryptECB(const void* Indata, void* Outdata) {
+    TDCP_customdes::EncryptBlocks(Indata, Outdata, 1);
+}
+
+void TDCP_customdes::DecryptECB(const void* Indata, void* Outdata) {
+    TDCP_customdes::DecryptBlocks(Indata, Outdata, 1);
+}
+
+void TDCP_customdes::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+    Blocks(static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Count, fEncrypt);
+}
+
+void TDCP_customdes::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+    Blocks(static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Count, fDecrypt);
+}
+
+void TDCP_customdes::Blocks(const uint8_t* In, uint8_t* Out, uint32_t Count, const uint64_t* Schedule) const {
+    if (fPasses == 3)
+        fNative ? CryptBlocks<true, 3>(In, Out, Count, Schedule) : CryptBlocks<false, 3>(In, Out, Count, Schedule);
+    else
+        fNative ? CryptBlocks<true, 1>(In, Out, Count, Schedule) : CryptBlocks<false, 1>(In, Out, Count, Schedule);
+}
+
+void TDCP_customdes::EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const auto* in = static_cast<const uint8_t*>(Indata);
+    auto* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t blocks = Size / 8;
+    if (fPasses == 3)
+        CbcChain<3>(in, out, blocks, CV, fEncrypt);
+    else
+        CbcChain<1>(in, out, blocks, CV, fEncrypt);
+    if (const uint32_t r = Size % 8)
+        EncryptTail(in + 8 * blocks, out + 8 * blocks, r);
 }
 
 // ---- TDCP_des
 
-void TDCP_des::Burn() {
-    SecureZero(KeyData, sizeof(KeyData));
-    TDCP_customdes::Burn();
-}
-
 void TDCP_des::ScheduleKey(const void* Key, uint32_t Size) {
     uint8_t key[8] = {};
     std::memcpy(key, Key, Size / 8);
-    MakeSchedule(key, KeyData);
+    SetKeys(key, 1);
     SecureZero(key, sizeof(key));
-}
-
-void TDCP_des::EncryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
-    EncryptBlock(Indata, Outdata, KeyData);
-}
-
-void TDCP_des::DecryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
-    DecryptBlock(Indata, Outdata, KeyData);
 }
 
 namespace {
@@ -525,43 +768,13 @@ bool TDCP_des::SelfTest() {
 
 // ---- TDCP_3des
 
-void TDCP_3des::Burn() {
-    SecureZero(KeyData, sizeof(KeyData));
-    TDCP_customdes::Burn();
-}
-
 void TDCP_3des::ScheduleKey(const void* Key, uint32_t Size) {
     uint8_t key[24] = {};
     std::memcpy(key, Key, Size / 8);
-    MakeSchedule(key, KeyData);
-    MakeSchedule(key + 8, KeyData + 32);
     if (Size <= 128)
-        std::memcpy(KeyData + 64, KeyData, 32 * sizeof(uint32_t));
-    else
-        MakeSchedule(key + 16, KeyData + 64);
+        std::memcpy(key + 16, key, 8);
+    SetKeys(key, 3);
     SecureZero(key, sizeof(key));
-}
-
-// The three passes run on the permuted words: the final permutation of one pass and the initial
-// permutation of the next cancel, so they are left out.
-void TDCP_3des::EncryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
-    uint32_t w0, w1;
-    LoadBlock(Indata, w0, w1);
-    Rounds<false>(w0, w1, KeyData);
-    Rounds<true>(w0, w1, KeyData + 32);
-    Rounds<false>(w0, w1, KeyData + 64);
-    StoreBlock(Outdata, w0, w1);
-}
-
-void TDCP_3des::DecryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
-    uint32_t w0, w1;
-    LoadBlock(Indata, w0, w1);
-    Rounds<true>(w0, w1, KeyData + 64);
-    Rounds<false>(w0, w1, KeyData + 32);
-    Rounds<true>(w0, w1, KeyData);
-    StoreBlock(Outdata, w0, w1);
 }
 
 bool TDCP_3des::SelfTest() {

@@ -4,18 +4,40 @@
 
 #include "crypto/cipher/blockcipher.h"
 
-// The DES routines both components share. A schedule is 32 words: two per round, in encryption
-// order, in the layout the table-driven round function reads.
+// The DES routines both components share. A component holds its round keys twice, in the order
+// encryption applies them and in the order decryption does, one pass of 16 rounds per DES key
+// (one pass for DES, three for Triple DES).
 class TDCP_customdes : public TDCP_blockcipher64 {
 public:
     explicit TDCP_customdes(TComponent* AOwner = nullptr) : TDCP_blockcipher64(AOwner) {}
 
+    // Zeroes the round keys.
+    void Burn() override;
+    void EncryptECB(const void* Indata, void* Outdata) override;
+    void DecryptECB(const void* Indata, void* Outdata) override;
+    // Several blocks side by side, so that their rounds overlap.
+    void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    // CBC encryption is one chain of blocks; here the chaining value stays in the cipher's own
+    // representation from block to block, so only the rounds are on the chain.
+    void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
+
 protected:
-    // Fills one 32-word schedule from 8 key bytes.
-    static void MakeSchedule(const uint8_t* Key, uint32_t* Schedule);
-    // One block under one schedule; the input is read in full before the output is written.
-    static void EncryptBlock(const void* Indata, void* Outdata, const uint32_t* Schedule);
-    static void DecryptBlock(const void* Indata, void* Outdata, const uint32_t* Schedule);
+    // The round keys of Passes passes (1 or 3) from 8 key bytes per pass, in the order the
+    // passes encrypt; the passes alternate between encryption and decryption.
+    void SetKeys(const uint8_t* Keys, int Passes);
+
+private:
+    // Count blocks through the passes of one direction's schedule.
+    void Blocks(const uint8_t* In, uint8_t* Out, uint32_t Count, const uint64_t* Schedule) const;
+
+    int fPasses = 0;
+    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
+    bool fNative = false;
+    // Per direction, the round keys as the rounds consume them: the keys the two halves start
+    // with, then one key difference per round (16 per pass).
+    uint64_t fEncrypt[2 + 48];
+    uint64_t fDecrypt[2 + 48];
 };
 
 class TDCP_des : public TDCP_customdes {
@@ -29,17 +51,9 @@ public:
     static bool SelfTest();
     DCP_CIPHER_IDENTITY(TDCP_des)
 
-    // Zeroes the schedule.
-    void Burn() override;
-    void EncryptECB(const void* Indata, void* Outdata) override;
-    void DecryptECB(const void* Indata, void* Outdata) override;
-
 protected:
     // The key is the first Size/8 whole bytes, zero-filled to 8.
     void ScheduleKey(const void* Key, uint32_t Size) override;
-
-private:
-    uint32_t KeyData[32];
 };
 
 class TDCP_3des : public TDCP_customdes {
@@ -53,18 +67,10 @@ public:
     static bool SelfTest();
     DCP_CIPHER_IDENTITY(TDCP_3des)
 
-    // Zeroes the three schedules.
-    void Burn() override;
-    // Encrypt with K1, decrypt with K2, encrypt with K3 (and the reverse to decrypt).
-    void EncryptECB(const void* Indata, void* Outdata) override;
-    void DecryptECB(const void* Indata, void* Outdata) override;
-
 protected:
-    // The first Size/8 whole key bytes, zero-filled to 24: K1 = bytes 0-7, K2 = bytes 8-15, and
+    // Encrypt with K1, decrypt with K2, encrypt with K3 (and the reverse to decrypt). The key is
+    // the first Size/8 whole key bytes, zero-filled to 24: K1 = bytes 0-7, K2 = bytes 8-15, and
     // K3 = K1 for keys of at most 128 bits, otherwise bytes 16-23 (so a 160-bit key has a K3 of
     // its last four bytes followed by four zero bytes).
     void ScheduleKey(const void* Key, uint32_t Size) override;
-
-private:
-    uint32_t KeyData[96];
 };

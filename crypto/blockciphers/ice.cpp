@@ -160,32 +160,73 @@ void TDCP_customice::ScheduleIceKey(const void* Key, uint32_t Size, uint32_t Lev
     SecureZero(kb, sizeof(kb));
 }
 
+namespace {
+
+// W blocks side by side: every round runs for each block before the next round, so the
+// processor overlaps the blocks' chains. One block is the case of a single call. The rounds
+// take the schedule forwards to encrypt and backwards to decrypt.
+template <int W, bool Decrypt>
+inline void CryptLanes(const uint32_t (*keysched)[3], uint32_t rounds, const uint32_t (*S)[1024], const uint8_t* in,
+                       uint8_t* out) {
+    uint32_t l[W], r[W];
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) {
+        l[j] = bo::load_be32(in + 8 * j);
+        r[j] = bo::load_be32(in + 8 * j + 4);
+    }
+    for (uint32_t i = 0; i < rounds; i += 2) {
+        const uint32_t* k1 = keysched[Decrypt ? rounds - 1 - i : i];
+        const uint32_t* k2 = keysched[Decrypt ? rounds - 2 - i : i + 1];
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+            l[j] ^= F(r[j], k1, S);
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+            r[j] ^= F(l[j], k2, S);
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) {
+        bo::store_be32(out + 8 * j, r[j]);
+        bo::store_be32(out + 8 * j + 4, l[j]);
+    }
+}
+
+// How many blocks go side by side.
+constexpr int kLanes = 4;
+
+template <bool Decrypt>
+void CryptBlocks(const uint32_t (*keysched)[3], uint32_t rounds, const uint32_t (*S)[1024], const uint8_t* in,
+                 uint8_t* out, uint32_t count) {
+    for (; count >= kLanes; count -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
+        CryptLanes<kLanes, Decrypt>(keysched, rounds, S, in, out);
+    for (; count != 0; --count, in += 8, out += 8)
+        CryptLanes<1, Decrypt>(keysched, rounds, S, in, out);
+}
+
+}  // namespace
+
 void TDCP_customice::EncryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint32_t l = bo::load_be32(in);
-    uint32_t r = bo::load_be32(in + 4);
-    for (uint32_t i = 0; i < rounds; i += 2) {
-        l ^= F(r, ik_keysched[i], fSBox);
-        r ^= F(l, ik_keysched[i + 1], fSBox);
-    }
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_be32(out, r);
-    bo::store_be32(out + 4, l);
+    CryptLanes<1, false>(ik_keysched, rounds, fSBox, static_cast<const uint8_t*>(Indata),
+                         static_cast<uint8_t*>(Outdata));
 }
 
 void TDCP_customice::DecryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint32_t l = bo::load_be32(in);
-    uint32_t r = bo::load_be32(in + 4);
-    for (uint32_t i = rounds; i >= 2; i -= 2) {
-        l ^= F(r, ik_keysched[i - 1], fSBox);
-        r ^= F(l, ik_keysched[i - 2], fSBox);
-    }
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_be32(out, r);
-    bo::store_be32(out + 4, l);
+    CryptLanes<1, true>(ik_keysched, rounds, fSBox, static_cast<const uint8_t*>(Indata),
+                        static_cast<uint8_t*>(Outdata));
+}
+
+void TDCP_customice::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+    CryptBlocks<false>(ik_keysched, rounds, fSBox, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata),
+                       Count);
+}
+
+void TDCP_customice::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+    CryptBlocks<true>(ik_keysched, rounds, fSBox, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata),
+                      Count);
 }
 
 namespace {

@@ -17,6 +17,9 @@ public:
     void Burn() override;
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
+    // Several blocks side by side, so that their rounds overlap.
+    void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
 
 protected:
     // Subkeys for a level from the first Size/8 bytes of Key (missing bytes count as zero).

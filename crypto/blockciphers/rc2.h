@@ -22,6 +22,9 @@ public:
     void Burn() override;
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
+    // Eight or sixteen blocks at once in vector lanes where the processor has them.
+    void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
 
 protected:
     // Expands the first Size/8 key bytes; a key without a whole byte (4 bits) is rejected with
@@ -31,4 +34,8 @@ protected:
 private:
     // K[0..63], each word little-endian from bytes 2i and 2i + 1 of the expansion.
     uint16_t KeyData[64];
+    // Each of those words in eight lanes, for the vector path.
+    alignas(16) uint16_t KeyLanes[64][8];
+    // Whether the vector path is taken; chosen when the key is scheduled.
+    bool fLanes = false;
 };

@@ -26,38 +26,95 @@ void TDCP_tea::ScheduleKey(const void* Key, uint32_t Size) {
     SecureZero(key, sizeof(key));
 }
 
-void TDCP_tea::EncryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint32_t y = bo::load_be32(in);
-    uint32_t z = bo::load_be32(in + 4);
-    const uint32_t k0 = KeyData[0], k1 = KeyData[1], k2 = KeyData[2], k3 = KeyData[3];
+namespace {
+
+// W blocks side by side: every cycle runs for each block before the next cycle, so the
+// processor overlaps the blocks' chains. One block is the case of a single call.
+template <int W>
+inline void EncryptLanes(const uint32_t* k, const uint8_t* in, uint8_t* out) {
+    uint32_t y[W], z[W];
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) {
+        y[j] = bo::load_be32(in + 8 * j);
+        z[j] = bo::load_be32(in + 8 * j + 4);
+    }
+    const uint32_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
     uint32_t sum = 0;
     for (int n = 0; n < kCycles; ++n) {
         sum += kDelta;
-        y += (z << 4) + (k0 ^ z) + (sum ^ (z >> 5)) + k1;
-        z += (y << 4) + (k2 ^ y) + (sum ^ (y >> 5)) + k3;
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+            y[j] += (z[j] << 4) + (k0 ^ z[j]) + (sum ^ (z[j] >> 5)) + k1;
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+            z[j] += (y[j] << 4) + (k2 ^ y[j]) + (sum ^ (y[j] >> 5)) + k3;
     }
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_be32(out, y);
-    bo::store_be32(out + 4, z);
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) {
+        bo::store_be32(out + 8 * j, y[j]);
+        bo::store_be32(out + 8 * j + 4, z[j]);
+    }
+}
+
+template <int W>
+inline void DecryptLanes(const uint32_t* k, const uint8_t* in, uint8_t* out) {
+    uint32_t y[W], z[W];
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) {
+        y[j] = bo::load_be32(in + 8 * j);
+        z[j] = bo::load_be32(in + 8 * j + 4);
+    }
+    const uint32_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
+    uint32_t sum = kDelta * kCycles;  // C6EF3720, wrapped
+    for (int n = 0; n < kCycles; ++n) {
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+            z[j] -= (y[j] << 4) + (k2 ^ y[j]) + (sum ^ (y[j] >> 5)) + k3;
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+            y[j] -= (z[j] << 4) + (k0 ^ z[j]) + (sum ^ (z[j] >> 5)) + k1;
+        sum -= kDelta;
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) {
+        bo::store_be32(out + 8 * j, y[j]);
+        bo::store_be32(out + 8 * j + 4, z[j]);
+    }
+}
+
+// How many blocks go side by side.
+constexpr int kLanes = 4;
+
+}  // namespace
+
+void TDCP_tea::EncryptECB(const void* Indata, void* Outdata) {
+    RequireInitialized();
+    EncryptLanes<1>(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
 }
 
 void TDCP_tea::DecryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
+    DecryptLanes<1>(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
+}
+
+void TDCP_tea::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint32_t y = bo::load_be32(in);
-    uint32_t z = bo::load_be32(in + 4);
-    const uint32_t k0 = KeyData[0], k1 = KeyData[1], k2 = KeyData[2], k3 = KeyData[3];
-    uint32_t sum = kDelta * kCycles;  // C6EF3720, wrapped
-    for (int n = 0; n < kCycles; ++n) {
-        z -= (y << 4) + (k2 ^ y) + (sum ^ (y >> 5)) + k3;
-        y -= (z << 4) + (k0 ^ z) + (sum ^ (z >> 5)) + k1;
-        sum -= kDelta;
-    }
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_be32(out, y);
-    bo::store_be32(out + 4, z);
+    for (; Count >= kLanes; Count -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
+        EncryptLanes<kLanes>(KeyData, in, out);
+    for (; Count != 0; --Count, in += 8, out += 8)
+        EncryptLanes<1>(KeyData, in, out);
+}
+
+void TDCP_tea::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    for (; Count >= kLanes; Count -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
+        DecryptLanes<kLanes>(KeyData, in, out);
+    for (; Count != 0; --Count, in += 8, out += 8)
+        DecryptLanes<1>(KeyData, in, out);
 }
 
 bool TDCP_tea::SelfTest() {

@@ -22,6 +22,9 @@ public:
     void Burn() override;
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
+    // Several blocks side by side, so that their cycles overlap.
+    void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
 
 protected:
     // Key words k0..k3 big-endian from the first Size/8 key bytes; missing bytes count as zero.

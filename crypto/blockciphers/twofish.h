@@ -25,6 +25,9 @@ public:
     // One block, in place allowed; "Cipher not initialized" before Init and after Burn.
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
+    // Several blocks side by side, so that their rounds overlap.
+    void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
 
 protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
@@ -34,4 +37,6 @@ private:
     uint32_t SubKeys[40];
     // g as four lookups: g(X) = sbox[0][X byte 0] ^ sbox[1][byte 1] ^ sbox[2][byte 2] ^ sbox[3][byte 3].
     alignas(64) uint32_t sbox[4][256];
+    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
+    bool fNative = false;
 };

@@ -1,9 +1,11 @@
 #include "crypto/cipher/blockcipher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "crypto/cipher/base64.h"
+#include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
 // ---- dispatch and string operations ----
@@ -90,6 +92,17 @@ inline void XorBytes(uint8_t* dst, const uint8_t* src, const uint8_t* key, uint3
         dst[i] = static_cast<uint8_t>(src[i] ^ key[i]);
 }
 
+// Whole blocks of N bytes that fit the stack buffer of one group.
+template <uint32_t N>
+constexpr uint32_t kGroupBlocks = TDCP_blockcipher::kBatchBytes / N;
+static_assert(TDCP_blockcipher::kBatchBytes % 16 == 0 && kGroupBlocks<16> >= 2);
+
+// The group buffer holds keystream or plaintext; only the part a call used needs wiping.
+template <uint32_t N>
+inline void WipeGroup(uint8_t* buffer, uint32_t blocks) {
+    SecureZero(buffer, std::min(blocks, kGroupBlocks<N>) * N);
+}
+
 }  // namespace
 
 template <uint32_t N>
@@ -101,6 +114,9 @@ template <uint32_t N>
 void TDCP_sizedblockcipher<N>::Init(const void* Key, uint32_t Size, const void* InitVector) {
     TDCP_cipher::Init(Key, Size, InitVector);
     ScheduleKey(Key, Size);
+    // Whatever the schedule left in its stack frames (a working copy of the key, spilled
+    // registers) is gone before Init returns.
+    SecureZeroStackBelow(4096);
     if (InitVector) {
         std::memcpy(IV, InitVector, N);
     } else {
@@ -138,10 +154,22 @@ void TDCP_sizedblockcipher<N>::GetIV(void* Value) {
 
 template <uint32_t N>
 void TDCP_sizedblockcipher<N>::AdvanceCounter() {
-    for (int i = static_cast<int>(N) - 1; i >= 0; --i) {
-        if (++CV[i] != 0)
-            break;
+    // The last eight bytes as one big-endian word; a carry out of them (once in 2^64 steps)
+    // moves on byte by byte.
+    const uint64_t low = bo::load_be64(CV + N - 8) + 1;
+    bo::store_be64(CV + N - 8, low);
+    if (low == 0) {
+        for (int i = static_cast<int>(N) - 9; i >= 0; --i) {
+            if (++CV[i] != 0)
+                break;
+        }
     }
+}
+
+template <uint32_t N>
+void TDCP_sizedblockcipher<N>::EncryptTail(const uint8_t* In, uint8_t* Out, uint32_t r) {
+    EncryptECB(CV, CV);
+    XorBytes(Out, In, CV, r);
 }
 
 template <uint32_t N>
@@ -157,10 +185,8 @@ void TDCP_sizedblockcipher<N>::EncryptCBC(const void* Indata, void* Outdata, uin
         in += N;
         out += N;
     }
-    if (uint32_t r = Size % N) {
-        EncryptECB(CV, CV);
-        XorBytes(out, in, CV, r);
-    }
+    if (uint32_t r = Size % N)
+        EncryptTail(in, out, r);
 }
 
 template <uint32_t N>
@@ -169,19 +195,25 @@ void TDCP_sizedblockcipher<N>::DecryptCBC(const void* Indata, void* Outdata, uin
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
     const uint32_t blocks = Size / N;
-    alignas(16) uint8_t temp[N];
-    for (uint32_t b = 0; b < blocks; ++b) {
-        std::memcpy(temp, in, N);
-        DecryptECB(temp, out);
-        XorBlock<N>(out, out, CV);
-        std::memcpy(CV, temp, N);
-        in += N;
-        out += N;
+    // Each group is decrypted in one batch into the stack buffer, then chained back to front:
+    // block i needs ciphertext block i - 1, which an in-place call overwrites only afterwards.
+    alignas(64) uint8_t plain[kBatchBytes];
+    for (uint32_t left = blocks; left != 0;) {
+        const uint32_t g = std::min(left, kGroupBlocks<N>);
+        DecryptBlocks(in, plain, g);
+        alignas(16) uint8_t last[N];
+        std::memcpy(last, in + (g - 1) * N, N);
+        for (uint32_t i = g - 1; i != 0; --i)
+            XorBlock<N>(out + i * N, plain + i * N, in + (i - 1) * N);
+        XorBlock<N>(out, plain, CV);
+        std::memcpy(CV, last, N);
+        in += g * N;
+        out += g * N;
+        left -= g;
     }
-    if (uint32_t r = Size % N) {
-        EncryptECB(CV, CV);
-        XorBytes(out, in, CV, r);
-    }
+    WipeGroup<N>(plain, blocks);
+    if (uint32_t r = Size % N)
+        EncryptTail(in, out, r);
 }
 
 template <uint32_t N>
@@ -227,10 +259,8 @@ void TDCP_sizedblockcipher<N>::EncryptCFBblock(const void* Indata, void* Outdata
         in += N;
         out += N;
     }
-    if (uint32_t r = Size % N) {
-        EncryptECB(CV, CV);
-        XorBytes(out, in, CV, r);
-    }
+    if (uint32_t r = Size % N)
+        EncryptTail(in, out, r);
 }
 
 template <uint32_t N>
@@ -239,19 +269,24 @@ void TDCP_sizedblockcipher<N>::DecryptCFBblock(const void* Indata, void* Outdata
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
     const uint32_t blocks = Size / N;
-    alignas(16) uint8_t temp[N];
-    for (uint32_t b = 0; b < blocks; ++b) {
-        std::memcpy(temp, in, N);
-        EncryptECB(CV, CV);
-        XorBlock<N>(out, temp, CV);
-        std::memcpy(CV, temp, N);
-        in += N;
-        out += N;
+    // The cipher inputs of a group are the chaining value and the group's ciphertext blocks but
+    // the last; they are copied out before any output is written, so in-place calls work.
+    alignas(64) uint8_t stream[kBatchBytes];
+    for (uint32_t left = blocks; left != 0;) {
+        const uint32_t g = std::min(left, kGroupBlocks<N>);
+        std::memcpy(stream, CV, N);
+        std::memcpy(stream + N, in, (g - 1) * N);
+        std::memcpy(CV, in + (g - 1) * N, N);
+        EncryptBlocks(stream, stream, g);
+        for (uint32_t i = 0; i < g; ++i)
+            XorBlock<N>(out + i * N, in + i * N, stream + i * N);
+        in += g * N;
+        out += g * N;
+        left -= g;
     }
-    if (uint32_t r = Size % N) {
-        EncryptECB(CV, CV);
-        XorBytes(out, in, CV, r);
-    }
+    WipeGroup<N>(stream, blocks);
+    if (uint32_t r = Size % N)
+        EncryptTail(in, out, r);
 }
 
 template <uint32_t N>
@@ -266,10 +301,8 @@ void TDCP_sizedblockcipher<N>::EncryptOFB(const void* Indata, void* Outdata, uin
         in += N;
         out += N;
     }
-    if (uint32_t r = Size % N) {
-        EncryptECB(CV, CV);
-        XorBytes(out, in, CV, r);
-    }
+    if (uint32_t r = Size % N)
+        EncryptTail(in, out, r);
 }
 
 template <uint32_t N>
@@ -283,18 +316,28 @@ void TDCP_sizedblockcipher<N>::EncryptCTR(const void* Indata, void* Outdata, uin
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
     const uint32_t blocks = Size / N;
-    alignas(16) uint8_t temp[N];
-    for (uint32_t b = 0; b < blocks; ++b) {
-        EncryptECB(CV, temp);
-        AdvanceCounter();
-        XorBlock<N>(out, in, temp);
-        in += N;
-        out += N;
+    // A group of consecutive counter values, encrypted in one batch.
+    alignas(64) uint8_t stream[kBatchBytes];
+    for (uint32_t left = blocks; left != 0;) {
+        const uint32_t g = std::min(left, kGroupBlocks<N>);
+        for (uint32_t i = 0; i < g; ++i) {
+            std::memcpy(stream + i * N, CV, N);
+            AdvanceCounter();
+        }
+        EncryptBlocks(stream, stream, g);
+        for (uint32_t i = 0; i < g; ++i)
+            XorBlock<N>(out + i * N, in + i * N, stream + i * N);
+        in += g * N;
+        out += g * N;
+        left -= g;
     }
+    WipeGroup<N>(stream, blocks);
     if (uint32_t r = Size % N) {
+        alignas(16) uint8_t temp[N];
         EncryptECB(CV, temp);
         AdvanceCounter();
         XorBytes(out, in, temp, r);
+        SecureZero(temp, N);
     }
 }
 

@@ -36,6 +36,9 @@ public:
     // each other.
     virtual void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count);
     virtual void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count);
+    // The modes hand their independent blocks to the batch entry in groups of at most this many
+    // bytes, staged in a buffer of this size on the stack.
+    static constexpr uint32_t kBatchBytes = 1024;
     virtual void EncryptCBC(const void*, void*, uint32_t) {}
     virtual void DecryptCBC(const void*, void*, uint32_t) {}
     virtual void EncryptCFB8bit(const void*, void*, uint32_t) {}
@@ -95,6 +98,9 @@ public:
 protected:
     // CV as a big-endian counter, plus one, wrapping.
     void AdvanceCounter();
+    // The partial tail of CBC, block CFB and OFB (r bytes, 0 < r < N): CV := E(CV), and the
+    // output is the input XOR the first r bytes of the new CV.
+    void EncryptTail(const uint8_t* In, uint8_t* Out, uint32_t r);
     // Raises "Cipher not initialized" unless initialised; cheap enough for every block.
     void RequireInitialized() const {
         if (!fInitialized) [[unlikely]]

@@ -14,6 +14,43 @@ namespace {
 
 const uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
+// The toy cipher with a batch entry of its own, as the real ciphers have. It works through a
+// batch from the last block to the first, so a mode that hands it overlapping buffers, or that
+// relies on the order of the blocks, gets wrong bytes; and it counts the blocks that reach it
+// one at a time and in batches.
+template <typename Base, uint32_t N>
+class BatchToy : public toy::ToyCipher<Base, N> {
+    using Toy = toy::ToyCipher<Base, N>;
+
+public:
+    void EncryptECB(const void* in, void* out) override {
+        ++single;
+        Toy::EncryptECB(in, out);
+    }
+    void DecryptECB(const void* in, void* out) override {
+        ++single;
+        Toy::DecryptECB(in, out);
+    }
+    void EncryptBlocks(const void* in, void* out, uint32_t count) override { Batch(in, out, count, true); }
+    void DecryptBlocks(const void* in, void* out, uint32_t count) override { Batch(in, out, count, false); }
+
+    uint32_t single = 0, batches = 0, batched = 0;
+
+private:
+    void Batch(const void* in, void* out, uint32_t count, bool encrypt) {
+        ++batches;
+        batched += count;
+        for (uint32_t i = count; i-- > 0;) {
+            const auto* from = static_cast<const uint8_t*>(in) + i * N;
+            auto* to = static_cast<uint8_t*>(out) + i * N;
+            if (encrypt)
+                Toy::EncryptECB(from, to);
+            else
+                Toy::DecryptECB(from, to);
+        }
+    }
+};
+
 TEST(BlockModes, AllModesMatchTheComposedReferenceForBothBlockSizes) {
     std::mt19937 rng(11);
     toy::Toy64 c64;
@@ -24,6 +61,49 @@ TEST(BlockModes, AllModesMatchTheComposedReferenceForBothBlockSizes) {
     c128.Init(kKey, 128, nullptr);
     auto r128 = toy::Reference<16>(kKey);
     ExpectModesMatchReference(c128, *r128, rng);
+}
+
+TEST(BlockModes, ModesOverABatchEntryMatchTheComposedReference) {
+    std::mt19937 rng(16);
+    BatchToy<TDCP_blockcipher64, 8> c64;
+    c64.Init(kKey, 128, nullptr);
+    auto r64 = toy::Reference<8>(kKey);
+    ExpectModesMatchReference(c64, *r64, rng);
+    BatchToy<TDCP_blockcipher128, 16> c128;
+    c128.Init(kKey, 128, nullptr);
+    auto r128 = toy::Reference<16>(kKey);
+    ExpectModesMatchReference(c128, *r128, rng);
+}
+
+// CBC and block-CFB decryption and CTR both ways send every whole block through the batch entry,
+// a group of at most kBatchBytes at a time; only a partial tail takes a single block.
+TEST(BlockModes, IndependentBlocksGoThroughTheBatchEntryInGroups) {
+    constexpr uint32_t group = TDCP_blockcipher::kBatchBytes / 16;
+    for (uint32_t blocks : {1u, group - 1, group, group + 1, 3 * group + 2}) {
+        for (uint32_t tail : {0u, 5u}) {
+            const uint32_t size = blocks * 16 + tail;
+            std::vector<uint8_t> buf(size, 0x5A);
+            struct Case {
+                TDCP_ciphermode mode;
+                bool encrypt;
+            };
+            for (Case k : {Case{cmCBC, false}, Case{cmCFBblock, false}, Case{cmCTR, true}, Case{cmCTR, false}}) {
+                SCOPED_TRACE("mode " + std::to_string(k.mode) + (k.encrypt ? " encrypt " : " decrypt ") +
+                             std::to_string(blocks) + " blocks + " + std::to_string(tail));
+                BatchToy<TDCP_blockcipher128, 16> c;
+                c.Init(kKey, 128, kKey);
+                c.SetCipherMode(k.mode);
+                c.single = 0;
+                if (k.encrypt)
+                    c.Encrypt(buf.data(), buf.data(), size);
+                else
+                    c.Decrypt(buf.data(), buf.data(), size);
+                EXPECT_EQ(c.batched, blocks);
+                EXPECT_EQ(c.batches, (blocks + group - 1) / group);
+                EXPECT_EQ(c.single, tail ? 1u : 0u);
+            }
+        }
+    }
 }
 
 TEST(BlockModes, WorkedCbcExampleWithStreamStyleTail) {

@@ -1,8 +1,8 @@
 // What is particular to RC2, the ICE family and the TEA variant. RC2 is compared with nettle and
 // OpenSSL, both set to an effective key length of 1024 bits (libgcrypt cannot be used: it ties the
 // effective length to the key length). No library implements ICE or this TEA variant; their
-// known answers are in the vector files, so here they get the key-length rule and the shared
-// S-box construction.
+// known answers are in the vector files, so here they get the key-length rule, their modes over
+// many blocks against their single-block functions, and the shared S-box construction.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <gtest/gtest.h>
 #include <nettle/arctwo.h>
@@ -118,6 +118,29 @@ TEST(IceRc2Tea, SingleBlocksNeedAKey) {
             c.Init(key, 64, nullptr);
             c.Burn();
         }
+    }
+}
+
+// No library implements ICE or this TEA variant, so their batch paths (several blocks side by
+// side) are checked in every mode against a second instance's single-block functions, which
+// the vector files pin down.
+TEST(IceTea, ModesOverManyBlocksMatchTheSingleBlockFunctions) {
+    std::mt19937 rng(20);
+    for (const char* name : {"Ice", "Thin Ice", "Ice2", "Tea"}) {
+        SCOPED_TRACE(name);
+        const TDCP_cipherclass* cls = FindCipherClass(name);
+        ASSERT_NE(cls, nullptr);
+        std::unique_ptr<TDCP_cipher> owner(cls->Create()), single(cls->Create());
+        auto& cipher = dynamic_cast<TDCP_blockcipher&>(*owner);
+        auto& one = dynamic_cast<TDCP_blockcipher&>(*single);
+        const uint32_t bits = static_cast<uint32_t>(cls->GetMaxKeySize());
+        const std::vector<uint8_t> key = RandomVector(rng, bits / 8);
+        cipher.Init(key.data(), bits, nullptr);
+        one.Init(key.data(), bits, nullptr);
+        auto ref = MakeRefBlock(
+            8, [&one](const uint8_t* in, uint8_t* out) { one.EncryptECB(in, out); },
+            [&one](const uint8_t* in, uint8_t* out) { one.DecryptECB(in, out); });
+        ExpectModesMatchReference(cipher, *ref, rng);
     }
 }
 

@@ -54,7 +54,7 @@ void Advance(std::vector<uint8_t>& ctr) {
 }
 
 std::vector<uint8_t> RunMode(RefBlock& ref, TDCP_ciphermode mode, std::vector<uint8_t> cv,
-                             const std::vector<uint8_t>& data, bool encrypt) {
+                             const std::vector<uint8_t>& data, bool encrypt, std::vector<uint8_t>* finalCv) {
     const size_t n = ref.BlockBytes();
     std::vector<uint8_t> out(data.size());
     std::vector<uint8_t> t(n);
@@ -65,6 +65,8 @@ std::vector<uint8_t> RunMode(RefBlock& ref, TDCP_ciphermode mode, std::vector<ui
             cv.erase(cv.begin());
             cv.push_back(encrypt ? out[i] : data[i]);
         }
+        if (finalCv)
+            *finalCv = cv;
         return out;
     }
     const size_t whole = data.size() / n * n;
@@ -111,7 +113,14 @@ std::vector<uint8_t> RunMode(RefBlock& ref, TDCP_ciphermode mode, std::vector<ui
         ref.Encrypt(cv.data(), t.data());
         for (size_t k = whole; k < data.size(); ++k)
             out[k] = data[k] ^ t[k - whole];
+        // CTR moves its counter on; the other modes keep the encrypted chaining value.
+        if (mode == cmCTR)
+            Advance(cv);
+        else
+            cv = t;
     }
+    if (finalCv)
+        *finalCv = cv;
     return out;
 }
 
@@ -135,13 +144,13 @@ std::vector<uint8_t> GcryptDigest(int algo, const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> RefModeEncrypt(RefBlock& ref, TDCP_ciphermode mode, std::vector<uint8_t> cv,
-                                    const std::vector<uint8_t>& data) {
-    return RunMode(ref, mode, std::move(cv), data, true);
+                                    const std::vector<uint8_t>& data, std::vector<uint8_t>* finalCv) {
+    return RunMode(ref, mode, std::move(cv), data, true, finalCv);
 }
 
 std::vector<uint8_t> RefModeDecrypt(RefBlock& ref, TDCP_ciphermode mode, std::vector<uint8_t> cv,
-                                    const std::vector<uint8_t>& data) {
-    return RunMode(ref, mode, std::move(cv), data, false);
+                                    const std::vector<uint8_t>& data, std::vector<uint8_t>* finalCv) {
+    return RunMode(ref, mode, std::move(cv), data, false, finalCv);
 }
 
 std::vector<uint8_t> RandomVector(std::mt19937& rng, size_t n) {
@@ -169,29 +178,40 @@ void ExpectBlockMatchesReference(TDCP_blockcipher& cipher, RefBlock& ref, std::m
 
 void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng) {
     const size_t n = ref.BlockBytes();
+    const size_t group = TDCP_blockcipher::kBatchBytes;
+    // Short lengths around one block, then lengths across one to three batch groups.
     ExpectModesMatchReference(cipher, ref, rng,
-                              {size_t{0}, size_t{1}, n - 1, n, n + 1, 3 * n, 5 * n + 3, size_t(rng() % 200)});
+                              {size_t{0}, size_t{1}, n - 1, n, n + 1, 3 * n, 5 * n + 3, size_t(rng() % 200), group,
+                               group + n - 1, 2 * group + n, 3 * group - n + 5, 3 * group + rng() % group});
 }
 
 void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng,
                                const std::vector<size_t>& lengths) {
     const size_t n = ref.BlockBytes();
+    std::vector<uint8_t> cv(n);
     for (TDCP_ciphermode mode : {cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR}) {
         SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)));
         for (size_t len : lengths) {
             SCOPED_TRACE("length " + std::to_string(len));
             std::vector<uint8_t> iv = RandomVector(rng, n), data = RandomVector(rng, len);
-            const std::vector<uint8_t> expectCt = RefModeEncrypt(ref, mode, iv, data);
-            const std::vector<uint8_t> expectPt = RefModeDecrypt(ref, mode, iv, data);
+            std::vector<uint8_t> encryptCv, decryptCv;
+            const std::vector<uint8_t> expectCt = RefModeEncrypt(ref, mode, iv, data, &encryptCv);
+            const std::vector<uint8_t> expectPt = RefModeDecrypt(ref, mode, iv, data, &decryptCv);
+            std::vector<uint8_t> decryptCtCv;
+            RefModeDecrypt(ref, mode, iv, expectCt, &decryptCtCv);
             cipher.SetCipherMode(mode);
 
             std::vector<uint8_t> out(len);
             cipher.SetIV(iv.data());
             cipher.Encrypt(data.data(), out.data(), static_cast<uint32_t>(len));
             EXPECT_EQ(ToHex(out), ToHex(expectCt)) << "encrypt";
+            cipher.GetIV(cv.data());
+            EXPECT_EQ(ToHex(cv), ToHex(encryptCv)) << "chaining value after encrypt";
             cipher.SetIV(iv.data());
             cipher.Decrypt(expectCt.data(), out.data(), static_cast<uint32_t>(len));
             EXPECT_EQ(ToHex(out), ToHex(data)) << "decrypt restores";
+            cipher.GetIV(cv.data());
+            EXPECT_EQ(ToHex(cv), ToHex(decryptCtCv)) << "chaining value after decrypt";
 
             std::vector<uint8_t> buf = data;
             cipher.SetIV(iv.data());
@@ -201,6 +221,8 @@ void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt1
             cipher.SetIV(iv.data());
             cipher.Decrypt(buf.data(), buf.data(), static_cast<uint32_t>(len));
             EXPECT_EQ(ToHex(buf), ToHex(expectPt)) << "decrypt in place";
+            cipher.GetIV(cv.data());
+            EXPECT_EQ(ToHex(cv), ToHex(decryptCv)) << "chaining value after decrypt in place";
         }
     }
     cipher.SetCipherMode(cmCBC);

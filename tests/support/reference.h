@@ -31,14 +31,16 @@ std::vector<uint8_t> GcryptDigest(int algo, const uint8_t* data, size_t size);
 
 // The product's modes, composed from the reference block function: whole blocks by the mode,
 // a partial tail always XORed with E of the chaining value (CTR: of the counter, then advanced).
+// When finalCv is given it receives the chaining value the call leaves behind.
 std::vector<uint8_t> RefModeEncrypt(RefBlock& ref, TDCP_ciphermode mode, std::vector<uint8_t> cv,
-                                    const std::vector<uint8_t>& data);
+                                    const std::vector<uint8_t>& data, std::vector<uint8_t>* finalCv = nullptr);
 std::vector<uint8_t> RefModeDecrypt(RefBlock& ref, TDCP_ciphermode mode, std::vector<uint8_t> cv,
-                                    const std::vector<uint8_t>& data);
+                                    const std::vector<uint8_t>& data, std::vector<uint8_t>* finalCv = nullptr);
 
 // Checks a keyed component against a keyed reference in all five modes, both directions, with
-// random IVs and lengths (whole blocks and tails), separate buffers and in place. `cipher` must
-// already be initialised with the same key as `ref`.
+// random IVs and lengths (whole blocks and tails, short and across one to three of the modes'
+// batch groups), separate buffers and in place, output and the chaining value left behind.
+// `cipher` must already be initialised with the same key as `ref`.
 void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng);
 // The same over the given message lengths in bytes (for lengths that cross batch widths).
 void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng,
