@@ -36,7 +36,7 @@ std::vector<uint8_t> Gzipped() {
     std::string text;
     for (int i = 0; i < 2000; ++i)
         text += "line " + std::to_string(i * 7919 % 1000) + " of a log\n";
-    const ProcessResult r = RunProcess({"gzip", "-c", "-n"}, {text, {}, {}});
+    const ProcessResult r = RunProcess({"/usr/bin/env", "gzip", "-c", "-n"}, {text, {}, {}});
     EXPECT_EQ(r.status, 0) << r.err;
     return Bytes(r.out);
 }
