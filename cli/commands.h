@@ -12,6 +12,7 @@ int CmdHash(const std::vector<std::string>& args);
 int CmdCipher(const std::vector<std::string>& args);
 int CmdList(const std::vector<std::string>& args);
 int CmdSelftest(const std::vector<std::string>& args);
+int CmdIdentify(const std::vector<std::string>& args);
 
 void PrintUsage(bool toStderr);
 

@@ -12,6 +12,7 @@
 #include "cli/file_jobs.h"
 #include "cli/signals.h"
 #include "job/FileJob.h"
+#include "job/Identify.h"
 
 namespace {
 
@@ -28,6 +29,17 @@ void RefuseNamedTerminal(const std::string& name) {
         ~TClose() { ::close(fd); }
     } close{fd};
     RefuseTerminalOutput(fd, name);
+}
+
+// Does the head of a named encrypted input decrypt to what looks like random bytes with the
+// chosen pair? The format has no check value, so this is the only sign of a wrong passphrase,
+// cipher or hash; it is judged in memory before the job, on its own instances.
+bool DecryptsToNoise(const std::string& input, const TFileJobSettings& settings, const std::u16string& passphrase) {
+    const std::vector<uint8_t> head = ReadEncryptedHead(input);
+    std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
+    std::unique_ptr<TDCP_hash> hash(settings.hash->Create());
+    return JudgeEncryptedHead(head.data(), head.size(), *cipher, *hash, passphrase, settings.codepage, false).Kind ==
+           TVerdictKind::Noise;
 }
 
 }  // namespace
@@ -81,6 +93,8 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
         throw;
     }
     params.Passphrase = ObtainPassphrase(a, settings.encrypt, params.InputFd == STDIN_FILENO);
+    const bool looksLikeNoise =
+        !settings.encrypt && params.InputFd < 0 && DecryptsToNoise(input, settings, params.Passphrase);
 
     std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
     std::unique_ptr<TDCP_hash> hash(settings.hash->Create());
@@ -114,5 +128,9 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
                      sig ? strsignal(sig) : "a signal", output.c_str());
         return 128 + (sig ? sig : SIGINT);
     }
+    if (looksLikeNoise)
+        std::fputs("lockvane-cli: warning: the decrypted data looks like random bytes; the passphrase, cipher or "
+                   "hash may be wrong (lockvane-cli identify can look for the right pair)\n",
+                   stderr);
     return 0;
 }

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
             return CmdHash(rest);
         if (command == "cipher")
             return CmdCipher(rest);
+        if (command == "identify")
+            return CmdIdentify(rest);
         if (command == "list")
             return CmdList(rest);
         if (command == "selftest")

@@ -22,6 +22,9 @@ void PrintUsage(bool toStderr) {
         "[OUTPUT]]\n"
         "                               run one cipher component over INPUT (default stdin) into OUTPUT\n"
         "                               (default stdout); no --iv uses the encrypted zero block\n"
+        "  identify [-p FILE | --passphrase-fd N] [--codepage CP] ENCRYPTED\n"
+        "                               print \"CIPHER<TAB>HASH<TAB>DESCRIPTION\" for each pair whose\n"
+        "                               decryption looks like real data, best first; exit 1 if none\n"
         "  list                         ciphers and hashes with their ids and sizes\n"
         "  selftest                     run every component's known-answer test\n"
         "\n"
@@ -42,6 +45,7 @@ void PrintUsage(bool toStderr) {
         "  tar c docs | lockvane-cli encrypt -p pwfile - docs.tar.enc\n"
         "  lockvane-cli decrypt -p pwfile docs.tar.enc - | tar x\n"
         "  lockvane-cli encrypt -r -t /backup photos\n"
+        "  lockvane-cli identify -p pwfile old.enc\n"
         "\n"
         "Exit status: 0 success, 1 failure (of any file), 2 usage error,\n"
         "128+N stopped by signal N (130 for Ctrl-C).\n",
