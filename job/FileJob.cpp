@@ -261,7 +261,8 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
                                                                " bytes; " + Cipher.Algorithm() + " needs at least " +
                                                                std::to_string(headerBytes) + ")");
             std::memcpy(salt, header.data(), kSaltSize);
-            std::memcpy(iv.data(), header.data() + kSaltSize, blockBytes);
+            if (blockBytes != 0)  // RC4 has no IV, and an empty vector may have no address
+                std::memcpy(iv.data(), header.data() + kSaltSize, blockBytes);
         }
 
         // The key: derived, then the passphrase bytes are wiped at once.
