@@ -18,8 +18,10 @@ ctest --test-dir build-test -j"$jobs" --output-on-failure
 # keeps for the life of the process stays reachable).
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLOCKVANE_SANITIZE=ON -DLOCKVANE_TESTS=ON >/dev/null
 cmake --build build-asan -j"$jobs"
+# The package and the screen-reader check run the built programs as outside tools see them; the
+# plain build above runs them.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure -LE packaging -E gui_accessibility_tree
 
 # The thread checker over what runs threads: the job's pipeline, the runtime's threads, the
 # window's job thread and the window. Qt's own hand-overs are suppressed (see the file).
