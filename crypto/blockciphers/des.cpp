@@ -9,10 +9,7 @@
 #include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define DES_LANES 1
-#endif
+#include "crypto/blockciphers/bytelanes.h"
 
 namespace {
 
@@ -630,18 +627,13 @@ void CbcChain(const uint8_t* in, uint8_t* out, uint32_t blocks, uint8_t* cv, con
     StoreBlock(cv, a, b);
 }
 
-#if DES_LANES
+#if LOCKVANE_BYTE_LANES
 // ---- 64 blocks in the byte lanes of AVX-512 registers, where the processor has byte
 // permutations (VBMI). A register holds one byte of a half for 64 blocks; each S-box's six
 // input bits are gathered into the low bits of a byte, and one byte permutation looks up 64
 // blocks at once in a 64-entry table: one table per S-box and byte of its output (after P).
 // The initial and final permutations run on 32-bit lanes, as the same swap steps.
-#define DES_LANES_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-// GCC 12's AVX-512 intrinsics pass an undefined register as the unused merge source of their
-// unmasked forms and then warn that it may be used uninitialised.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+BYTE_LANES_BEGIN
 
 // kLaneSp.t[s][j][x] is byte j of S-box s's round-table entry x.
 struct LaneTables {
@@ -677,89 +669,54 @@ void MakeLaneKeys(const uint64_t* keys, int rounds, uint32_t (*lane)[8]) {
 }
 
 template <int n>
-DES_LANES_TARGET inline void SwapBits(__m512i& a, __m512i& b, uint32_t m) {
+BYTE_LANES_TARGET inline void SwapBits(__m512i& a, __m512i& b, uint32_t m) {
     const __m512i t = _mm512_ternarylogic_epi32(_mm512_srli_epi32(a, n), b, _mm512_set1_epi32(static_cast<int>(m)),
                                                 0x28);  // (x ^ y) & z
     b = _mm512_xor_si512(b, t);
     a = _mm512_xor_si512(a, _mm512_slli_epi32(t, n));
 }
 
-// The 4x4 exchange of 128-bit lanes between four registers; it is its own inverse.
-DES_LANES_TARGET inline void ExchangeLanes(__m512i (&v)[4]) {
-    const __m512i t0 = _mm512_shuffle_i64x2(v[0], v[1], 0x44), t1 = _mm512_shuffle_i64x2(v[0], v[1], 0xEE);
-    const __m512i t2 = _mm512_shuffle_i64x2(v[2], v[3], 0x44), t3 = _mm512_shuffle_i64x2(v[2], v[3], 0xEE);
-    v[0] = _mm512_shuffle_i64x2(t0, t2, 0x88);
-    v[1] = _mm512_shuffle_i64x2(t0, t2, 0xDD);
-    v[2] = _mm512_shuffle_i64x2(t1, t3, 0x88);
-    v[3] = _mm512_shuffle_i64x2(t1, t3, 0xDD);
-}
-
-// Four registers of 16 words each (word = block) into four registers of bytes: register j
-// holds byte j of the 64 words, in block order; and back.
-DES_LANES_TARGET inline void SliceBytes(__m512i (&v)[4]) {
-    alignas(64) static constexpr uint8_t kGroup[64] = {0, 4, 8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60,
-                                                       1, 5, 9,  13, 17, 21, 25, 29, 33, 37, 41, 45, 49, 53, 57, 61,
-                                                       2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62,
-                                                       3, 7, 11, 15, 19, 23, 27, 31, 35, 39, 43, 47, 51, 55, 59, 63};
-    const __m512i group = _mm512_load_si512(kGroup);
-    for (__m512i& x : v)
-        x = _mm512_permutexvar_epi8(group, x);
-    ExchangeLanes(v);
-}
-
-DES_LANES_TARGET inline void UnsliceBytes(__m512i (&v)[4]) {
-    alignas(64) static constexpr uint8_t kUngroup[64] = {
-        0,  16, 32, 48, 1,  17, 33, 49, 2,  18, 34, 50, 3,  19, 35, 51, 4,  20, 36, 52, 5,  21,
-        37, 53, 6,  22, 38, 54, 7,  23, 39, 55, 8,  24, 40, 56, 9,  25, 41, 57, 10, 26, 42, 58,
-        11, 27, 43, 59, 12, 28, 44, 60, 13, 29, 45, 61, 14, 30, 46, 62, 15, 31, 47, 63};
-    ExchangeLanes(v);
-    const __m512i ungroup = _mm512_load_si512(kUngroup);
-    for (__m512i& x : v)
-        x = _mm512_permutexvar_epi8(ungroup, x);
-}
-
 // 64 blocks from 512 bytes: the words w0 and w1 of each block go to 32-bit lanes, through the
 // initial permutation, and into byte lanes, a from w0 and b from w1.
-DES_LANES_TARGET inline void LoadLanes(const uint8_t* in, __m512i (&a)[4], __m512i (&b)[4]) {
-    const __m512i even = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-    const __m512i odd = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+BYTE_LANES_TARGET inline void LoadLanes(const uint8_t* in, __m512i (&a)[4], __m512i (&b)[4]) {
+    bytelanes::LoadWords(in, a, b);
     for (int k = 0; k < 4; ++k) {
-        const __m512i x0 = _mm512_loadu_si512(in + 128 * k), x1 = _mm512_loadu_si512(in + 128 * k + 64);
-        __m512i w0 = _mm512_permutex2var_epi32(x0, even, x1), w1 = _mm512_permutex2var_epi32(x0, odd, x1);
+        __m512i& w0 = a[k];
+        __m512i& w1 = b[k];
         SwapBits<4>(w1, w0, 0x0F0F0F0F);
         SwapBits<16>(w0, w1, 0x0000FFFF);
         SwapBits<2>(w1, w0, 0x33333333);
         SwapBits<8>(w0, w1, 0x00FF00FF);
         SwapBits<1>(w1, w0, 0x55555555);
-        a[k] = _mm512_rol_epi32(w0, 3);
-        b[k] = _mm512_rol_epi32(w1, 3);
+        w0 = _mm512_rol_epi32(w0, 3);
+        w1 = _mm512_rol_epi32(w1, 3);
     }
-    SliceBytes(a);
-    SliceBytes(b);
+    bytelanes::SliceBytes(a);
+    bytelanes::SliceBytes(b);
 }
 
-DES_LANES_TARGET inline void StoreLanes(uint8_t* out, __m512i (&a)[4], __m512i (&b)[4]) {
-    UnsliceBytes(a);
-    UnsliceBytes(b);
-    const __m512i lo = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
-    const __m512i hi = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
+BYTE_LANES_TARGET inline void StoreLanes(uint8_t* out, __m512i (&a)[4], __m512i (&b)[4]) {
+    bytelanes::UnsliceBytes(a);
+    bytelanes::UnsliceBytes(b);
     for (int k = 0; k < 4; ++k) {
-        __m512i w0 = _mm512_ror_epi32(a[k], 3), w1 = _mm512_ror_epi32(b[k], 3);
+        __m512i& w0 = a[k];
+        __m512i& w1 = b[k];
+        w0 = _mm512_ror_epi32(w0, 3);
+        w1 = _mm512_ror_epi32(w1, 3);
         SwapBits<1>(w1, w0, 0x55555555);
         SwapBits<8>(w0, w1, 0x00FF00FF);
         SwapBits<2>(w1, w0, 0x33333333);
         SwapBits<16>(w0, w1, 0x0000FFFF);
         SwapBits<4>(w1, w0, 0x0F0F0F0F);
-        _mm512_storeu_si512(out + 128 * k, _mm512_permutex2var_epi32(w0, lo, w1));
-        _mm512_storeu_si512(out + 128 * k + 64, _mm512_permutex2var_epi32(w0, hi, w1));
     }
+    bytelanes::StoreWords(out, a, b);
 }
 
 // dst ^= f(src) for 64 blocks with the lane keys of one round. Even S-box 2m reads bits 2-7 of
 // byte m of src ^ k0; odd S-box 2m+1 reads bits 6-7 of byte m and bits 0-3 of byte m + 1
 // (mod 4) of src ^ k1, the field of src ^ k1 rotated right by 4. The byte permutation looks
 // only at an index's low six bits, so what the 16-bit shifts carry in above them is harmless.
-DES_LANES_TARGET inline void LaneRound(const __m512i (&src)[4], __m512i (&dst)[4], const uint32_t* k) {
+BYTE_LANES_TARGET inline void LaneRound(const __m512i (&src)[4], __m512i (&dst)[4], const uint32_t* k) {
     const __m512i low2 = _mm512_set1_epi8(0x03);
     __m512i v[4], idx[8];
     for (int m = 0; m < 4; ++m)
@@ -789,7 +746,7 @@ DES_LANES_TARGET inline void LaneRound(const __m512i (&src)[4], __m512i (&dst)[4
 
 // 64 blocks through Passes passes with the lane keys of one direction.
 template <int Passes>
-DES_LANES_TARGET void LaneBlocks(const uint8_t* in, uint8_t* out, const uint32_t (*keys)[8]) {
+BYTE_LANES_TARGET void LaneBlocks(const uint8_t* in, uint8_t* out, const uint32_t (*keys)[8]) {
     __m512i a[4], b[4];
     LoadLanes(in, a, b);
     for (int p = 0; p < Passes; ++p) {
@@ -802,7 +759,7 @@ DES_LANES_TARGET void LaneBlocks(const uint8_t* in, uint8_t* out, const uint32_t
     }
     StoreLanes(out, a, b);
 }
-#pragma GCC diagnostic pop
+BYTE_LANES_END
 #endif
 
 // The round keys as the rounds use them: k0 and k1 expanded into one word.
@@ -856,7 +813,7 @@ void TDCP_customdes::SetKeys(const uint8_t* Keys, int Passes) {
             d[i] = e[15 - i];
     }
     const int rounds = 16 * Passes;
-#if DES_LANES
+#if LOCKVANE_BYTE_LANES
     MakeLaneKeys(enc, rounds, fLaneKeys[0]);
     MakeLaneKeys(dec, rounds, fLaneKeys[1]);
 #endif
@@ -894,7 +851,7 @@ void TDCP_customdes::DecryptBlocks(const void* Indata, void* Outdata, uint32_t C
 }
 
 void TDCP_customdes::Blocks(const uint8_t* In, uint8_t* Out, uint32_t Count, bool Decrypt) const {
-#if DES_LANES
+#if LOCKVANE_BYTE_LANES
     if (fLanes) {
         const auto* keys = fLaneKeys[Decrypt ? 1 : 0];
         for (; Count >= 64; Count -= 64, In += 512, Out += 512)
