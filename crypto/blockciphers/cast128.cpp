@@ -632,32 +632,61 @@ void TDCP_cast128::ScheduleKey(const void* Key, uint32_t Size) {
 // Round i uses Km = KeyData[i - 1] and Kr = KeyData[i + 15].
 #define CAST_ROUND(F, dst, src, i) dst ^= F(src, KeyData[i - 1], KeyData[i + 15])
 
+// The rounds of one encryption on the halves l and r; afterwards r and l hold the last right and
+// left halves, and the output is the right half first.
+#define CAST_ENCRYPT_ROUNDS(l, r)     \
+    do {                              \
+        CAST_ROUND(F1, l, r, 1);      \
+        CAST_ROUND(F2, r, l, 2);      \
+        CAST_ROUND(F3, l, r, 3);      \
+        CAST_ROUND(F1, r, l, 4);      \
+        CAST_ROUND(F2, l, r, 5);      \
+        CAST_ROUND(F3, r, l, 6);      \
+        CAST_ROUND(F1, l, r, 7);      \
+        CAST_ROUND(F2, r, l, 8);      \
+        CAST_ROUND(F3, l, r, 9);      \
+        CAST_ROUND(F1, r, l, 10);     \
+        CAST_ROUND(F2, l, r, 11);     \
+        CAST_ROUND(F3, r, l, 12);     \
+        if (Rounds > 12) {            \
+            CAST_ROUND(F1, l, r, 13); \
+            CAST_ROUND(F2, r, l, 14); \
+            CAST_ROUND(F3, l, r, 15); \
+            CAST_ROUND(F1, r, l, 16); \
+        }                             \
+    } while (0)
+
 void TDCP_cast128::EncryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
     const uint64_t block = bo::load_be64(Indata);
     uint32_t l = static_cast<uint32_t>(block >> 32), r = static_cast<uint32_t>(block);
-    CAST_ROUND(F1, l, r, 1);
-    CAST_ROUND(F2, r, l, 2);
-    CAST_ROUND(F3, l, r, 3);
-    CAST_ROUND(F1, r, l, 4);
-    CAST_ROUND(F2, l, r, 5);
-    CAST_ROUND(F3, r, l, 6);
-    CAST_ROUND(F1, l, r, 7);
-    CAST_ROUND(F2, r, l, 8);
-    CAST_ROUND(F3, l, r, 9);
-    CAST_ROUND(F1, r, l, 10);
-    CAST_ROUND(F2, l, r, 11);
-    CAST_ROUND(F3, r, l, 12);
-    if (Rounds > 12) {
-        CAST_ROUND(F1, l, r, 13);
-        CAST_ROUND(F2, r, l, 14);
-        CAST_ROUND(F3, l, r, 15);
-        CAST_ROUND(F1, r, l, 16);
-    }
-    // After an even number of rounds r and l hold the last right and left halves; the output is
-    // the right half first.
+    CAST_ENCRYPT_ROUNDS(l, r);
     bo::store_be64(Outdata, uint64_t{r} << 32 | l);
 }
+
+// CBC encryption is one chain of blocks; the chaining value stays in registers as the halves of
+// the last output, XORed into the next block's halves.
+void TDCP_cast128::EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    const uint64_t cv = bo::load_be64(CV);
+    uint32_t cl = static_cast<uint32_t>(cv >> 32), cr = static_cast<uint32_t>(cv);
+    const uint32_t blocks = Size / 8;
+    for (uint32_t n = 0; n < blocks; ++n, in += 8, out += 8) {
+        const uint64_t block = bo::load_be64(in);
+        uint32_t l = static_cast<uint32_t>(block >> 32) ^ cl, r = static_cast<uint32_t>(block) ^ cr;
+        CAST_ENCRYPT_ROUNDS(l, r);
+        bo::store_be64(out, uint64_t{r} << 32 | l);
+        cl = r;
+        cr = l;
+    }
+    bo::store_be64(CV, uint64_t{cl} << 32 | cr);
+    if (const uint32_t r = Size % 8)
+        EncryptTail(in, out, r);
+}
+
+#undef CAST_ENCRYPT_ROUNDS
 
 void TDCP_cast128::DecryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
