@@ -73,6 +73,7 @@ TCpuFeatures Detect() {
         f.Avx512F = zmm && (b & bit_AVX512F);
         f.Avx512VL = f.Avx512F && (b & bit_AVX512VL);
         f.Avx512BW = f.Avx512F && (b & bit_AVX512BW);
+        f.Avx512Vbmi = f.Avx512F && (c & bit_AVX512VBMI);
         f.Vaes = f.Avx && (c & bit_VAES);
     }
 #endif

@@ -17,6 +17,7 @@ struct TCpuFeatures {
     bool Avx512F = false;
     bool Avx512VL = false;
     bool Avx512BW = false;
+    bool Avx512Vbmi = false;
     bool Vaes = false;
     bool ShaNi = false;
     bool Bmi2 = false;

@@ -339,6 +339,27 @@ void TDCP_blowfish::EncryptECB(const void* Indata, void* Outdata) {
     bo::store_be64(Outdata, r << 32 | static_cast<uint32_t>(l));
 }
 
+// CBC encryption is one chain of blocks; the chaining value stays in registers, as the halves
+// of the last output, and is XORed into the next block before it is widened.
+void TDCP_blowfish::EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    uint32_t cl = bo::load_be32(CV), cr = bo::load_be32(CV + 4);
+    const uint32_t blocks = Size / 8;
+    for (uint32_t n = 0; n < blocks; ++n, in += 8, out += 8) {
+        uint64_t l = Widen(bo::load_be32(in) ^ cl);
+        uint64_t r = Widen(bo::load_be32(in + 4) ^ cr);
+        Rounds(SBoxWide, PBoxWide, true, l, r);
+        cl = static_cast<uint32_t>(r);
+        cr = static_cast<uint32_t>(l);
+        bo::store_be64(out, uint64_t{cl} << 32 | cr);
+    }
+    bo::store_be64(CV, uint64_t{cl} << 32 | cr);
+    if (const uint32_t r = Size % 8)
+        EncryptTail(in, out, r);
+}
+
 void TDCP_blowfish::DecryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);

@@ -27,6 +27,8 @@ public:
     // Several blocks side by side, so that their rounds overlap.
     void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
     void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    // CBC encryption with the chaining value kept in registers from block to block.
+    void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
 
 protected:
     // Only the whole bytes of the key are used; a 4-bit key holds none and is refused with

@@ -22,6 +22,8 @@ public:
     // Several blocks side by side, so that their rounds overlap.
     void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
     void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    // CBC encryption with the chaining value kept in registers from block to block.
+    void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
 
 protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
@@ -32,4 +34,6 @@ private:
     uint32_t Rounds;
     // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
     bool fNative = false;
+    // Whether 64 blocks at a time go through vector lanes; chosen with the key.
+    bool fLanes = false;
 };

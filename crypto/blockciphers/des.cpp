@@ -9,6 +9,8 @@
 #include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
+#include "crypto/blockciphers/bytelanes.h"
+
 namespace {
 
 // ---- The published tables. Bits are numbered from 1 at the most significant end, as in the
@@ -625,6 +627,141 @@ void CbcChain(const uint8_t* in, uint8_t* out, uint32_t blocks, uint8_t* cv, con
     StoreBlock(cv, a, b);
 }
 
+#if LOCKVANE_BYTE_LANES
+// ---- 64 blocks in the byte lanes of AVX-512 registers, where the processor has byte
+// permutations (VBMI). A register holds one byte of a half for 64 blocks; each S-box's six
+// input bits are gathered into the low bits of a byte, and one byte permutation looks up 64
+// blocks at once in a 64-entry table: one table per S-box and byte of its output (after P).
+// The initial and final permutations run on 32-bit lanes, as the same swap steps.
+BYTE_LANES_BEGIN
+
+// kLaneSp.t[s][j][x] is byte j of S-box s's round-table entry x.
+struct LaneTables {
+    uint8_t t[8][4][64] = {};
+    bool used[8][4] = {};
+};
+
+constexpr LaneTables DeriveLaneTables() {
+    LaneTables l;
+    for (int s = 0; s < 8; ++s)
+        for (int j = 0; j < 4; ++j)
+            for (int x = 0; x < 64; ++x) {
+                l.t[s][j][x] = static_cast<uint8_t>(kRound.sp[s][x] >> (8 * j));
+                l.used[s][j] = l.used[s][j] || l.t[s][j][x] != 0;
+            }
+    return l;
+}
+
+alignas(64) constexpr LaneTables kLaneSp = DeriveLaneTables();
+
+// The round keys for the lanes: per round, byte m of k0 (m = 0..3), then byte m of k1, each
+// repeated in the four bytes of a word. From a round key in expanded form only the bits the
+// S-boxes read are kept, which are the ones the lanes need.
+void MakeLaneKeys(const uint64_t* keys, int rounds, uint32_t (*lane)[8]) {
+    for (int r = 0; r < rounds; ++r) {
+        const uint32_t k0 = static_cast<uint32_t>(keys[r]);
+        const uint32_t k1 = std::rotl(static_cast<uint32_t>(keys[r] >> 32), 4);
+        for (int m = 0; m < 4; ++m) {
+            lane[r][m] = ((k0 >> (8 * m)) & 0xFF) * 0x01010101u;
+            lane[r][4 + m] = ((k1 >> (8 * m)) & 0xFF) * 0x01010101u;
+        }
+    }
+}
+
+template <int n>
+BYTE_LANES_TARGET inline void SwapBits(__m512i& a, __m512i& b, uint32_t m) {
+    const __m512i t = _mm512_ternarylogic_epi32(_mm512_srli_epi32(a, n), b, _mm512_set1_epi32(static_cast<int>(m)),
+                                                0x28);  // (x ^ y) & z
+    b = _mm512_xor_si512(b, t);
+    a = _mm512_xor_si512(a, _mm512_slli_epi32(t, n));
+}
+
+// 64 blocks from 512 bytes: the words w0 and w1 of each block go to 32-bit lanes, through the
+// initial permutation, and into byte lanes, a from w0 and b from w1.
+BYTE_LANES_TARGET inline void LoadLanes(const uint8_t* in, __m512i (&a)[4], __m512i (&b)[4]) {
+    bytelanes::LoadWords(in, a, b);
+    for (int k = 0; k < 4; ++k) {
+        __m512i& w0 = a[k];
+        __m512i& w1 = b[k];
+        SwapBits<4>(w1, w0, 0x0F0F0F0F);
+        SwapBits<16>(w0, w1, 0x0000FFFF);
+        SwapBits<2>(w1, w0, 0x33333333);
+        SwapBits<8>(w0, w1, 0x00FF00FF);
+        SwapBits<1>(w1, w0, 0x55555555);
+        w0 = _mm512_rol_epi32(w0, 3);
+        w1 = _mm512_rol_epi32(w1, 3);
+    }
+    bytelanes::SliceBytes(a);
+    bytelanes::SliceBytes(b);
+}
+
+BYTE_LANES_TARGET inline void StoreLanes(uint8_t* out, __m512i (&a)[4], __m512i (&b)[4]) {
+    bytelanes::UnsliceBytes(a);
+    bytelanes::UnsliceBytes(b);
+    for (int k = 0; k < 4; ++k) {
+        __m512i& w0 = a[k];
+        __m512i& w1 = b[k];
+        w0 = _mm512_ror_epi32(w0, 3);
+        w1 = _mm512_ror_epi32(w1, 3);
+        SwapBits<1>(w1, w0, 0x55555555);
+        SwapBits<8>(w0, w1, 0x00FF00FF);
+        SwapBits<2>(w1, w0, 0x33333333);
+        SwapBits<16>(w0, w1, 0x0000FFFF);
+        SwapBits<4>(w1, w0, 0x0F0F0F0F);
+    }
+    bytelanes::StoreWords(out, a, b);
+}
+
+// dst ^= f(src) for 64 blocks with the lane keys of one round. Even S-box 2m reads bits 2-7 of
+// byte m of src ^ k0; odd S-box 2m+1 reads bits 6-7 of byte m and bits 0-3 of byte m + 1
+// (mod 4) of src ^ k1, the field of src ^ k1 rotated right by 4. The byte permutation looks
+// only at an index's low six bits, so what the 16-bit shifts carry in above them is harmless.
+BYTE_LANES_TARGET inline void LaneRound(const __m512i (&src)[4], __m512i (&dst)[4], const uint32_t* k) {
+    const __m512i low2 = _mm512_set1_epi8(0x03);
+    __m512i v[4], idx[8];
+    for (int m = 0; m < 4; ++m)
+        v[m] = _mm512_xor_si512(src[m], _mm512_set1_epi32(static_cast<int>(k[4 + m])));
+    for (int m = 0; m < 4; ++m) {
+        idx[2 * m] = _mm512_srli_epi16(_mm512_xor_si512(src[m], _mm512_set1_epi32(static_cast<int>(k[m]))), 2);
+        idx[2 * m + 1] = _mm512_ternarylogic_epi32(_mm512_srli_epi16(v[m], 6), _mm512_slli_epi16(v[(m + 1) & 3], 2),
+                                                   low2, 0xE4);  // z ? x : y, bit by bit
+    }
+    for (int j = 0; j < 4; ++j) {
+        __m512i pending = _mm512_setzero_si512();
+        bool have = false;
+        for (int s = 0; s < 8; ++s) {
+            if (!kLaneSp.used[s][j])
+                continue;
+            const __m512i t = _mm512_permutexvar_epi8(idx[s], _mm512_load_si512(kLaneSp.t[s][j]));
+            if (have)
+                dst[j] = _mm512_ternarylogic_epi32(dst[j], pending, t, 0x96);  // three-way XOR
+            else
+                pending = t;
+            have = !have;
+        }
+        if (have)
+            dst[j] = _mm512_xor_si512(dst[j], pending);
+    }
+}
+
+// 64 blocks through Passes passes with the lane keys of one direction.
+template <int Passes>
+BYTE_LANES_TARGET void LaneBlocks(const uint8_t* in, uint8_t* out, const uint32_t (*keys)[8]) {
+    __m512i a[4], b[4];
+    LoadLanes(in, a, b);
+    for (int p = 0; p < Passes; ++p) {
+        for (int i = 0; i < 16; i += 2) {
+            LaneRound(a, b, keys[16 * p + i]);
+            LaneRound(b, a, keys[16 * p + i + 1]);
+        }
+        for (int m = 0; m < 4; ++m)
+            std::swap(a[m], b[m]);
+    }
+    StoreLanes(out, a, b);
+}
+BYTE_LANES_END
+#endif
+
 // The round keys as the rounds use them: k0 and k1 expanded into one word.
 constexpr uint64_t ExpandRoundKey(uint32_t k0, uint32_t k1) {
     return (k0 & kFieldBits) | uint64_t{std::rotr(k1, 4) & kFieldBits} << 32;
@@ -654,6 +791,7 @@ void MakeRoundKeys(const uint8_t* Key, uint64_t* Keys) {
 void TDCP_customdes::Burn() {
     SecureZero(fEncrypt, sizeof(fEncrypt));
     SecureZero(fDecrypt, sizeof(fDecrypt));
+    SecureZero(fLaneKeys, sizeof(fLaneKeys));
     fPasses = 0;
     TDCP_blockcipher64::Burn();
 }
@@ -674,8 +812,12 @@ void TDCP_customdes::SetKeys(const uint8_t* Keys, int Passes) {
         for (int i = 0; i < 16; ++i)
             d[i] = e[15 - i];
     }
-    // Each list becomes its delta schedule, in place from the back.
     const int rounds = 16 * Passes;
+#if LOCKVANE_BYTE_LANES
+    MakeLaneKeys(enc, rounds, fLaneKeys[0]);
+    MakeLaneKeys(dec, rounds, fLaneKeys[1]);
+#endif
+    // Each list becomes its delta schedule, in place from the back.
     uint64_t keys[48] = {};
     std::copy_n(enc, rounds, keys);
     MakeDeltaSchedule(keys, rounds, fEncrypt);
@@ -686,6 +828,8 @@ void TDCP_customdes::SetKeys(const uint8_t* Keys, int Passes) {
     // The hand-scheduled x86-64 rounds run where the processor's features are reported;
     // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
     fNative = CpuFeatures().Sse2;
+    // 64 blocks at a time in byte lanes where the processor has 512-bit byte permutations.
+    fLanes = CpuFeatures().Avx512BW && CpuFeatures().Avx512Vbmi;
 }
 
 void TDCP_customdes::EncryptECB(const void* Indata, void* Outdata) {
@@ -698,15 +842,23 @@ void TDCP_customdes::DecryptECB(const void* Indata, void* Outdata) {
 
 void TDCP_customdes::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
-    Blocks(static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Count, fEncrypt);
+    Blocks(static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Count, false);
 }
 
 void TDCP_customdes::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
-    Blocks(static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Count, fDecrypt);
+    Blocks(static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Count, true);
 }
 
-void TDCP_customdes::Blocks(const uint8_t* In, uint8_t* Out, uint32_t Count, const uint64_t* Schedule) const {
+void TDCP_customdes::Blocks(const uint8_t* In, uint8_t* Out, uint32_t Count, bool Decrypt) const {
+#if LOCKVANE_BYTE_LANES
+    if (fLanes) {
+        const auto* keys = fLaneKeys[Decrypt ? 1 : 0];
+        for (; Count >= 64; Count -= 64, In += 512, Out += 512)
+            fPasses == 3 ? LaneBlocks<3>(In, Out, keys) : LaneBlocks<1>(In, Out, keys);
+    }
+#endif
+    const uint64_t* Schedule = Decrypt ? fDecrypt : fEncrypt;
     if (fPasses == 3)
         fNative ? CryptBlocks<true, 3>(In, Out, Count, Schedule) : CryptBlocks<false, 3>(In, Out, Count, Schedule);
     else

@@ -29,7 +29,7 @@ protected:
 
 private:
     // Count blocks through the passes of one direction's schedule.
-    void Blocks(const uint8_t* In, uint8_t* Out, uint32_t Count, const uint64_t* Schedule) const;
+    void Blocks(const uint8_t* In, uint8_t* Out, uint32_t Count, bool Decrypt) const;
 
     int fPasses = 0;
     // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
@@ -38,6 +38,11 @@ private:
     // with, then one key difference per round (16 per pass).
     uint64_t fEncrypt[2 + 48];
     uint64_t fDecrypt[2 + 48];
+    // Whether 64 blocks at a time go through vector byte lanes; chosen with the key.
+    bool fLanes = false;
+    // The round keys for the lanes, per direction and round in the order applied: bytes 0-3 of
+    // the key words the even and the odd S-boxes meet, each repeated four times.
+    uint32_t fLaneKeys[2][48][8];
 };
 
 class TDCP_des : public TDCP_customdes {

@@ -320,35 +320,28 @@ void TDCP_rc2::DecryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_rc2::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
-    RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-#if defined(__SSE2__)
-    if (fLanes) {
-        const uint32_t whole = Count & ~7u;
-        LaneBlocks<false>(KeyData, KeyLanes, in, out, Count);
-        in += 8 * whole;
-        out += 8 * whole;
-    }
-#endif
-    for (; Count != 0; --Count, in += 8, out += 8)
-        EncryptECB(in, out);
+    Blocks<false>(Indata, Outdata, Count);
 }
 
 void TDCP_rc2::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    Blocks<true>(Indata, Outdata, Count);
+}
+
+template <bool Decrypt>
+void TDCP_rc2::Blocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
 #if defined(__SSE2__)
     if (fLanes) {
         const uint32_t whole = Count & ~7u;
-        LaneBlocks<true>(KeyData, KeyLanes, in, out, Count);
+        LaneBlocks<Decrypt>(KeyData, KeyLanes, in, out, Count);
         in += 8 * whole;
         out += 8 * whole;
     }
 #endif
     for (; Count != 0; --Count, in += 8, out += 8)
-        DecryptECB(in, out);
+        Decrypt ? DecryptECB(in, out) : EncryptECB(in, out);
 }
 
 bool TDCP_rc2::SelfTest() {

@@ -32,6 +32,9 @@ protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
 
 private:
+    template <bool Decrypt>
+    void Blocks(const void* Indata, void* Outdata, uint32_t Count);
+
     // K[0..63], each word little-endian from bytes 2i and 2i + 1 of the expansion.
     uint16_t KeyData[64];
     // Each of those words in eight lanes, for the vector path.

@@ -30,8 +30,8 @@ namespace {
 
 // W blocks side by side: every cycle runs for each block before the next cycle, so the
 // processor overlaps the blocks' chains. One block is the case of a single call.
-template <int W>
-inline void EncryptLanes(const uint32_t* k, const uint8_t* in, uint8_t* out) {
+template <int W, bool Decrypt>
+inline void CryptLanes(const uint32_t* k, const uint8_t* in, uint8_t* out) {
     uint32_t y[W], z[W];
 #pragma GCC unroll 8
     for (int j = 0; j < W; ++j) {
@@ -39,41 +39,28 @@ inline void EncryptLanes(const uint32_t* k, const uint8_t* in, uint8_t* out) {
         z[j] = bo::load_be32(in + 8 * j + 4);
     }
     const uint32_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
-    uint32_t sum = 0;
-    for (int n = 0; n < kCycles; ++n) {
-        sum += kDelta;
+    if constexpr (!Decrypt) {
+        uint32_t sum = 0;
+        for (int n = 0; n < kCycles; ++n) {
+            sum += kDelta;
 #pragma GCC unroll 8
-        for (int j = 0; j < W; ++j)
-            y[j] += (z[j] << 4) + (k0 ^ z[j]) + (sum ^ (z[j] >> 5)) + k1;
+            for (int j = 0; j < W; ++j)
+                y[j] += (z[j] << 4) + (k0 ^ z[j]) + (sum ^ (z[j] >> 5)) + k1;
 #pragma GCC unroll 8
-        for (int j = 0; j < W; ++j)
-            z[j] += (y[j] << 4) + (k2 ^ y[j]) + (sum ^ (y[j] >> 5)) + k3;
-    }
+            for (int j = 0; j < W; ++j)
+                z[j] += (y[j] << 4) + (k2 ^ y[j]) + (sum ^ (y[j] >> 5)) + k3;
+        }
+    } else {
+        uint32_t sum = kDelta * kCycles;  // C6EF3720, wrapped
+        for (int n = 0; n < kCycles; ++n) {
 #pragma GCC unroll 8
-    for (int j = 0; j < W; ++j) {
-        bo::store_be32(out + 8 * j, y[j]);
-        bo::store_be32(out + 8 * j + 4, z[j]);
-    }
-}
-
-template <int W>
-inline void DecryptLanes(const uint32_t* k, const uint8_t* in, uint8_t* out) {
-    uint32_t y[W], z[W];
+            for (int j = 0; j < W; ++j)
+                z[j] -= (y[j] << 4) + (k2 ^ y[j]) + (sum ^ (y[j] >> 5)) + k3;
 #pragma GCC unroll 8
-    for (int j = 0; j < W; ++j) {
-        y[j] = bo::load_be32(in + 8 * j);
-        z[j] = bo::load_be32(in + 8 * j + 4);
-    }
-    const uint32_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
-    uint32_t sum = kDelta * kCycles;  // C6EF3720, wrapped
-    for (int n = 0; n < kCycles; ++n) {
-#pragma GCC unroll 8
-        for (int j = 0; j < W; ++j)
-            z[j] -= (y[j] << 4) + (k2 ^ y[j]) + (sum ^ (y[j] >> 5)) + k3;
-#pragma GCC unroll 8
-        for (int j = 0; j < W; ++j)
-            y[j] -= (z[j] << 4) + (k0 ^ z[j]) + (sum ^ (z[j] >> 5)) + k1;
-        sum -= kDelta;
+            for (int j = 0; j < W; ++j)
+                y[j] -= (z[j] << 4) + (k0 ^ z[j]) + (sum ^ (z[j] >> 5)) + k1;
+            sum -= kDelta;
+        }
     }
 #pragma GCC unroll 8
     for (int j = 0; j < W; ++j) {
@@ -85,36 +72,35 @@ inline void DecryptLanes(const uint32_t* k, const uint8_t* in, uint8_t* out) {
 // How many blocks go side by side.
 constexpr int kLanes = 4;
 
+// Count blocks, kLanes at a time, then one at a time.
+template <bool Decrypt>
+void CryptBlocks(const uint32_t* k, const uint8_t* in, uint8_t* out, uint32_t count) {
+    for (; count >= kLanes; count -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
+        CryptLanes<kLanes, Decrypt>(k, in, out);
+    for (; count != 0; --count, in += 8, out += 8)
+        CryptLanes<1, Decrypt>(k, in, out);
+}
+
 }  // namespace
 
 void TDCP_tea::EncryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
-    EncryptLanes<1>(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
+    CryptLanes<1, false>(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
 }
 
 void TDCP_tea::DecryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
-    DecryptLanes<1>(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
+    CryptLanes<1, true>(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
 }
 
 void TDCP_tea::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    for (; Count >= kLanes; Count -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
-        EncryptLanes<kLanes>(KeyData, in, out);
-    for (; Count != 0; --Count, in += 8, out += 8)
-        EncryptLanes<1>(KeyData, in, out);
+    CryptBlocks<false>(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Count);
 }
 
 void TDCP_tea::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    for (; Count >= kLanes; Count -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
-        DecryptLanes<kLanes>(KeyData, in, out);
-    for (; Count != 0; --Count, in += 8, out += 8)
-        DecryptLanes<1>(KeyData, in, out);
+    CryptBlocks<true>(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Count);
 }
 
 bool TDCP_tea::SelfTest() {

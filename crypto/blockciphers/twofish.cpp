@@ -388,6 +388,38 @@ void TDCP_twofish::EncryptECB(const void* Indata, void* Outdata) {
     bo::store_le64(out + 8, static_cast<uint64_t>(r1 ^ K[7]) << 32 | (r0 ^ K[6]));
 }
 
+// CBC encryption is one chain of blocks; the chaining value stays in registers as the four
+// words of the last output.
+void TDCP_twofish::EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
+    RequireInitialized();
+    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+    uint8_t* out = static_cast<uint8_t*>(Outdata);
+    const uint32_t* K = SubKeys;
+    uint32_t c0 = bo::load_le32(CV), c1 = bo::load_le32(CV + 4), c2 = bo::load_le32(CV + 8),
+             c3 = bo::load_le32(CV + 12);
+    const uint32_t blocks = Size / 16;
+    for (uint32_t n = 0; n < blocks; ++n, in += 16, out += 16) {
+        uint32_t r0 = bo::load_le32(in) ^ c0 ^ K[0];
+        uint32_t r1 = bo::load_le32(in + 4) ^ c1 ^ K[1];
+        uint32_t r2 = bo::load_le32(in + 8) ^ c2 ^ K[2];
+        uint32_t r3 = bo::load_le32(in + 12) ^ c3 ^ K[3];
+        for (int k = 8; k < 40; k += 4) {
+            TF_ENC_ROUND(r0, r1, r2, r3, k);
+            TF_ENC_ROUND(r2, r3, r0, r1, k + 2);
+        }
+        c0 = r2 ^ K[4];
+        c1 = r3 ^ K[5];
+        c2 = r0 ^ K[6];
+        c3 = r1 ^ K[7];
+        bo::store_le64(out, static_cast<uint64_t>(c1) << 32 | c0);
+        bo::store_le64(out + 8, static_cast<uint64_t>(c3) << 32 | c2);
+    }
+    bo::store_le64(CV, static_cast<uint64_t>(c1) << 32 | c0);
+    bo::store_le64(CV + 8, static_cast<uint64_t>(c3) << 32 | c2);
+    if (const uint32_t r = Size % 16)
+        EncryptTail(in, out, r);
+}
+
 void TDCP_twofish::DecryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);

@@ -28,6 +28,8 @@ public:
     // Several blocks side by side, so that their rounds overlap.
     void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
     void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    // CBC encryption with the chaining value kept in registers from block to block.
+    void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
 
 protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;

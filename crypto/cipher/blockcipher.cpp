@@ -97,6 +97,13 @@ template <uint32_t N>
 constexpr uint32_t kGroupBlocks = TDCP_blockcipher::kBatchBytes / N;
 static_assert(TDCP_blockcipher::kBatchBytes % 16 == 0 && kGroupBlocks<16> >= 2);
 
+// out = in XOR stream over g blocks of N bytes.
+template <uint32_t N>
+inline void XorBlocks(uint8_t* out, const uint8_t* in, const uint8_t* stream, uint32_t g) {
+    for (uint32_t i = 0; i < g; ++i)
+        XorBlock<N>(out + i * N, in + i * N, stream + i * N);
+}
+
 // The group buffer holds keystream or plaintext; only the part a call used needs wiping.
 template <uint32_t N>
 inline void WipeGroup(uint8_t* buffer, uint32_t blocks) {
@@ -278,8 +285,7 @@ void TDCP_sizedblockcipher<N>::DecryptCFBblock(const void* Indata, void* Outdata
         std::memcpy(stream + N, in, (g - 1) * N);
         std::memcpy(CV, in + (g - 1) * N, N);
         EncryptBlocks(stream, stream, g);
-        for (uint32_t i = 0; i < g; ++i)
-            XorBlock<N>(out + i * N, in + i * N, stream + i * N);
+        XorBlocks<N>(out, in, stream, g);
         in += g * N;
         out += g * N;
         left -= g;
@@ -325,8 +331,7 @@ void TDCP_sizedblockcipher<N>::EncryptCTR(const void* Indata, void* Outdata, uin
             AdvanceCounter();
         }
         EncryptBlocks(stream, stream, g);
-        for (uint32_t i = 0; i < g; ++i)
-            XorBlock<N>(out + i * N, in + i * N, stream + i * N);
+        XorBlocks<N>(out, in, stream, g);
         in += g * N;
         out += g * N;
         left -= g;

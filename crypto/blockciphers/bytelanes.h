@@ -1,0 +1,90 @@
+// 64 blocks in the byte lanes of AVX-512 registers, for the ciphers that look up their tables
+// with byte permutations (AVX-512 VBMI) where the processor has them: the moves between 32-bit
+// lanes (one word per block, 16 blocks per register) and byte lanes (one byte of a word per
+// register, 64 blocks). The functions are compiled for those instructions whatever the build
+// targets; callers choose them at run time from the processor's features.
+#pragma once
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+
+#include <cstdint>
+
+#define LOCKVANE_BYTE_LANES 1
+#define BYTE_LANES_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// GCC 12's AVX-512 intrinsics pass an undefined register as the unused merge source of their
+// unmasked forms and then warn that it may be used uninitialised; the pragmas go around all
+// code that inlines them.
+#define BYTE_LANES_BEGIN                                                                 \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wuninitialized\"") \
+        _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#define BYTE_LANES_END _Pragma("GCC diagnostic pop")
+
+BYTE_LANES_BEGIN
+
+namespace bytelanes {
+
+// The 4x4 exchange of 128-bit lanes between four registers; it is its own inverse.
+BYTE_LANES_TARGET inline void ExchangeLanes(__m512i (&v)[4]) {
+    const __m512i t0 = _mm512_shuffle_i64x2(v[0], v[1], 0x44), t1 = _mm512_shuffle_i64x2(v[0], v[1], 0xEE);
+    const __m512i t2 = _mm512_shuffle_i64x2(v[2], v[3], 0x44), t3 = _mm512_shuffle_i64x2(v[2], v[3], 0xEE);
+    v[0] = _mm512_shuffle_i64x2(t0, t2, 0x88);
+    v[1] = _mm512_shuffle_i64x2(t0, t2, 0xDD);
+    v[2] = _mm512_shuffle_i64x2(t1, t3, 0x88);
+    v[3] = _mm512_shuffle_i64x2(t1, t3, 0xDD);
+}
+
+// Four registers of 16 words each (word i of register k belongs to block 16k + i) into four
+// registers of bytes: register j holds byte j (0 the least significant) of the 64 words, in
+// block order.
+BYTE_LANES_TARGET inline void SliceBytes(__m512i (&v)[4]) {
+    alignas(64) static constexpr uint8_t kGroup[64] = {0, 4, 8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60,
+                                                       1, 5, 9,  13, 17, 21, 25, 29, 33, 37, 41, 45, 49, 53, 57, 61,
+                                                       2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62,
+                                                       3, 7, 11, 15, 19, 23, 27, 31, 35, 39, 43, 47, 51, 55, 59, 63};
+    const __m512i group = _mm512_load_si512(kGroup);
+    for (__m512i& x : v)
+        x = _mm512_permutexvar_epi8(group, x);
+    ExchangeLanes(v);
+}
+
+// The way back from SliceBytes.
+BYTE_LANES_TARGET inline void UnsliceBytes(__m512i (&v)[4]) {
+    alignas(64) static constexpr uint8_t kUngroup[64] = {
+        0,  16, 32, 48, 1,  17, 33, 49, 2,  18, 34, 50, 3,  19, 35, 51, 4,  20, 36, 52, 5,  21,
+        37, 53, 6,  22, 38, 54, 7,  23, 39, 55, 8,  24, 40, 56, 9,  25, 41, 57, 10, 26, 42, 58,
+        11, 27, 43, 59, 12, 28, 44, 60, 13, 29, 45, 61, 14, 30, 46, 62, 15, 31, 47, 63};
+    ExchangeLanes(v);
+    const __m512i ungroup = _mm512_load_si512(kUngroup);
+    for (__m512i& x : v)
+        x = _mm512_permutexvar_epi8(ungroup, x);
+}
+
+// The two words of 64 eight-byte blocks at in, as 32-bit lanes: w0[k] and w1[k] hold the first
+// and the second word of blocks 16k..16k+15, each read little-endian.
+BYTE_LANES_TARGET inline void LoadWords(const uint8_t* in, __m512i (&w0)[4], __m512i (&w1)[4]) {
+    const __m512i even = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i odd = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    for (int k = 0; k < 4; ++k) {
+        const __m512i x0 = _mm512_loadu_si512(in + 128 * k), x1 = _mm512_loadu_si512(in + 128 * k + 64);
+        w0[k] = _mm512_permutex2var_epi32(x0, even, x1);
+        w1[k] = _mm512_permutex2var_epi32(x0, odd, x1);
+    }
+}
+
+// The way back from LoadWords.
+BYTE_LANES_TARGET inline void StoreWords(uint8_t* out, const __m512i (&w0)[4], const __m512i (&w1)[4]) {
+    const __m512i lo = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+    const __m512i hi = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
+    for (int k = 0; k < 4; ++k) {
+        _mm512_storeu_si512(out + 128 * k, _mm512_permutex2var_epi32(w0[k], lo, w1[k]));
+        _mm512_storeu_si512(out + 128 * k + 64, _mm512_permutex2var_epi32(w0[k], hi, w1[k]));
+    }
+}
+
+}  // namespace bytelanes
+
+BYTE_LANES_END
+
+#endif
