@@ -64,7 +64,7 @@ TSignatureMatch Zip(const THead& h) {
     if (!h.Is(at, "PK\3\4"sv) || !h.Has(at, 10))
         return {};
     bits += 32;
-    // Version needed to extract: a specification version up to 6.3 and a host system code.
+    // Version needed to extract: a format version of at most 6.3 (stored as 63) and a host system code.
     if (h[at + 4] > 63 || h[at + 5] > 19)
         return {};
     bits += OneOf(64) + OneOf(20);
