@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/ShellVerbs.h"
+#include "job/OutputName.h"
 #include "platform/shell/FileManagerActions.h"
 
 
@@ -119,26 +120,12 @@ bool IsExistingFile(const std::string& name) {
 
 }  // namespace
 
-std::string SuffixedFileName(const std::string& FileName, const std::string& Suffix) {
-    const size_t slash = FileName.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t firstNonDot = FileName.find_first_not_of('.', nameStart);
-    size_t dot = FileName.rfind('.');
-    if (dot == std::string::npos || dot < nameStart || firstNonDot == std::string::npos || dot < firstNonDot)
-        dot = FileName.size();
-    std::string extension = FileName.substr(dot);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return FileName.substr(0, dot) + Suffix + extension;
-}
-
 std::optional<TPreselection> CommandLinePreselection(const std::string& A1, const std::string& A2) {
     if (!IsExistingFile(A1))
         return std::nullopt;
     TPreselection p;
     p.InputFile = A1;
     p.Decrypt = A2 == "/decrypt";
-    p.OutputFile = SuffixedFileName(A1, p.Decrypt ? "_Decrypted" : "_Encrypted");
+    p.OutputFile = DefaultOutputName(A1, !p.Decrypt);
     return p;
 }

@@ -55,7 +55,3 @@ struct TPreselection {
 // A2 encryption.
 std::optional<TPreselection> CommandLinePreselection(const std::string& A1, const std::string& A2);
 
-// FileName without its extension, then Suffix, then the extension (dot included) in lower case.
-// The extension is the part of the last path component from its last dot on; a name whose only
-// dots lead it (".profile") has none.
-std::string SuffixedFileName(const std::string& FileName, const std::string& Suffix);
