@@ -380,11 +380,11 @@ inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
 // processor overlaps their chains and the number of instructions decides.
 
 // dst ^= f(src) for one block with round function T (1, 2 or 3), masking key km and rotation
-// kr. On x86-64 (Native) the rotation count sits in cl and the masking key in a register for all blocks
-// of a round, and the four indices come from the rotated value held in a register whose
-// second byte can be read directly: the low two bytes, a 16-bit shift, the other two. The
-// halves stay in memory: the processor forwards a half from the store of one round to the load
-// of the next without delay, and the registers are left for the round's own values.
+// kr. On x86-64 (Native) the rotation count sits in cl and the masking key in a register for
+// all blocks of a round, and the four indices come from the rotated value held in a register
+// whose second byte can be read directly: the low two bytes, a 16-bit shift, the other two.
+// The halves stay in memory: the processor forwards a half from the store of one round to the
+// load of the next without delay, and the registers are left for the round's own values.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define CAST_WIDE_ROUND(keyop, op1, op2, op3)                                                                         \
     asm("mov %[km], %k[x]\n\t" keyop                                                                                  \
