@@ -716,37 +716,29 @@ void TDCP_cast128::DecryptECB(const void* Indata, void* Outdata) {
 #undef CAST_ROUND
 
 void TDCP_cast128::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
-    RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-#if LOCKVANE_BYTE_LANES
-    if (fLanes)
-        for (; Count >= 64; Count -= 64, in += 512, out += 512)
-            LaneBlocks<false>(KeyData, Rounds, in, out);
-#endif
-    if (fNative)
-        WideBlocks<true, false>(KeyData, Rounds, in, out, Count);
-    else
-        WideBlocks<false, false>(KeyData, Rounds, in, out, Count);
-    for (; Count != 0; --Count, in += 8, out += 8)
-        EncryptECB(in, out);
+    Blocks<false>(Indata, Outdata, Count);
 }
 
 void TDCP_cast128::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    Blocks<true>(Indata, Outdata, Count);
+}
+
+template <bool Decrypt>
+void TDCP_cast128::Blocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
 #if LOCKVANE_BYTE_LANES
     if (fLanes)
         for (; Count >= 64; Count -= 64, in += 512, out += 512)
-            LaneBlocks<true>(KeyData, Rounds, in, out);
+            LaneBlocks<Decrypt>(KeyData, Rounds, in, out);
 #endif
     if (fNative)
-        WideBlocks<true, true>(KeyData, Rounds, in, out, Count);
+        WideBlocks<true, Decrypt>(KeyData, Rounds, in, out, Count);
     else
-        WideBlocks<false, true>(KeyData, Rounds, in, out, Count);
+        WideBlocks<false, Decrypt>(KeyData, Rounds, in, out, Count);
     for (; Count != 0; --Count, in += 8, out += 8)
-        DecryptECB(in, out);
+        Decrypt ? DecryptECB(in, out) : EncryptECB(in, out);
 }
 
 bool TDCP_cast128::SelfTest() {

@@ -438,27 +438,24 @@ void TDCP_twofish::DecryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_twofish::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
-    RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    if (fNative)
-        WideBlocks<true, false>(sbox, SubKeys, in, out, Count);
-    else
-        WideBlocks<false, false>(sbox, SubKeys, in, out, Count);
-    for (; Count != 0; --Count, in += 16, out += 16)
-        EncryptECB(in, out);
+    Blocks<false>(Indata, Outdata, Count);
 }
 
 void TDCP_twofish::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    Blocks<true>(Indata, Outdata, Count);
+}
+
+template <bool Decrypt>
+void TDCP_twofish::Blocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
     if (fNative)
-        WideBlocks<true, true>(sbox, SubKeys, in, out, Count);
+        WideBlocks<true, Decrypt>(sbox, SubKeys, in, out, Count);
     else
-        WideBlocks<false, true>(sbox, SubKeys, in, out, Count);
+        WideBlocks<false, Decrypt>(sbox, SubKeys, in, out, Count);
     for (; Count != 0; --Count, in += 16, out += 16)
-        DecryptECB(in, out);
+        Decrypt ? DecryptECB(in, out) : EncryptECB(in, out);
 }
 
 bool TDCP_twofish::SelfTest() {

@@ -35,6 +35,9 @@ protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
 
 private:
+    template <bool Decrypt>
+    void Blocks(const void* Indata, void* Outdata, uint32_t Count);
+
     // K0..K3 input whitening, K4..K7 output whitening, K8..K39 two per round.
     uint32_t SubKeys[40];
     // g as four lookups: g(X) = sbox[0][X byte 0] ^ sbox[1][byte 1] ^ sbox[2][byte 2] ^ sbox[3][byte 3].
