@@ -37,6 +37,4 @@ private:
     uint32_t Rounds;
     // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
     bool fNative = false;
-    // Whether 64 blocks at a time go through vector lanes; chosen with the key.
-    bool fLanes = false;
 };

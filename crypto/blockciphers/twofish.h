@@ -42,6 +42,4 @@ private:
     uint32_t SubKeys[40];
     // g as four lookups: g(X) = sbox[0][X byte 0] ^ sbox[1][byte 1] ^ sbox[2][byte 2] ^ sbox[3][byte 3].
     alignas(64) uint32_t sbox[4][256];
-    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
-    bool fNative = false;
 };
