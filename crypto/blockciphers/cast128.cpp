@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#include "crypto/blockciphers/bytelanes.h"
 #include "platform/ByteOrder.h"
 #include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
@@ -380,11 +379,11 @@ inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
 // processor overlaps their chains and the number of instructions decides.
 
 // dst ^= f(src) for one block with round function T (1, 2 or 3), masking key km and rotation
-// kr. On x86-64 (Native) the rotation count sits in cl and the masking key in a register for all blocks
-// of a round, and the four indices come from the rotated value held in a register whose
-// second byte can be read directly: the low two bytes, a 16-bit shift, the other two. The
-// halves stay in memory: the processor forwards a half from the store of one round to the load
-// of the next without delay, and the registers are left for the round's own values.
+// kr. On x86-64 (Native) the rotation count sits in cl and the masking key in a register for
+// all blocks of a round, and the four indices come from the rotated value held in a register
+// whose second byte can be read directly: the low two bytes, a 16-bit shift, the other two.
+// The halves stay in memory: the processor forwards a half from the store of one round to the
+// load of the next without delay, and the registers are left for the round's own values.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define CAST_WIDE_ROUND(keyop, op1, op2, op3)                                                                         \
     asm("mov %[km], %k[x]\n\t" keyop                                                                                  \
@@ -436,106 +435,6 @@ inline void WideStep(const uint32_t* key, uint32_t (&dst)[W], const uint32_t (&s
     for (int j = 0; j < W; ++j)
         WideRound<Native, type>(src[j], dst[j], km, kr);
 }
-
-#if LOCKVANE_BYTE_LANES
-// ---- 64 blocks in AVX-512 lanes, where the processor has byte permutations (VBMI). The
-// halves stay in 32-bit lanes for the key step, the rotation and the final additions; the
-// rotated value goes to byte lanes, where two two-register byte permutations and a blend look
-// up one byte of an S-box entry for 64 blocks (128 entries each, chosen by the index's top bit),
-// and the four bytes of each S-box's entries come back to 32-bit lanes.
-
-BYTE_LANES_BEGIN
-
-// kLaneS.t[s][k][x] is byte k (0 the least significant) of S-box s + 1's entry x.
-struct LaneTables {
-    uint8_t t[4][4][256] = {};
-};
-
-constexpr LaneTables DeriveLaneTables() {
-    LaneTables l;
-    for (int s = 0; s < 4; ++s)
-        for (int k = 0; k < 4; ++k)
-            for (int x = 0; x < 256; ++x)
-                l.t[s][k][x] = static_cast<uint8_t>(kS[s][x] >> (8 * k));
-    return l;
-}
-
-alignas(64) constexpr LaneTables kLaneS = DeriveLaneTables();
-
-// S-box s + 1's entries for the 64 byte indices x, as 32-bit lanes.
-BYTE_LANES_TARGET inline void LaneSBox(int s, __m512i x, __m512i (&w)[4]) {
-    const __mmask64 high = _mm512_movepi8_mask(x);  // entries 128-255
-    for (int k = 0; k < 4; ++k) {
-        const uint8_t* t = kLaneS.t[s][k];
-        const __m512i lo = _mm512_permutex2var_epi8(_mm512_load_si512(t), x, _mm512_load_si512(t + 64));
-        const __m512i hi = _mm512_permutex2var_epi8(_mm512_load_si512(t + 128), x, _mm512_load_si512(t + 192));
-        w[k] = _mm512_mask_blend_epi8(high, lo, hi);
-    }
-    bytelanes::UnsliceBytes(w);
-}
-
-// dst ^= f(src) for 64 blocks with round function type (1, 2 or 3), masking key km and
-// rotation kr.
-BYTE_LANES_TARGET inline void LaneRound(int type, const __m512i (&src)[4], __m512i (&dst)[4], uint32_t km,
-                                        uint32_t kr) {
-    const __m512i m = _mm512_set1_epi32(static_cast<int>(km)), r = _mm512_set1_epi32(static_cast<int>(kr));
-    __m512i i[4];
-    for (int k = 0; k < 4; ++k) {
-        const __m512i v = type == 1   ? _mm512_add_epi32(m, src[k])
-                          : type == 2 ? _mm512_xor_si512(m, src[k])
-                                      : _mm512_sub_epi32(m, src[k]);
-        i[k] = _mm512_rolv_epi32(v, r);
-    }
-    bytelanes::SliceBytes(i);  // i[3] holds Ia, the most significant byte, i[0] Id
-    __m512i a[4], b[4], c[4], d[4];
-    LaneSBox(0, i[3], a);
-    LaneSBox(1, i[2], b);
-    LaneSBox(2, i[1], c);
-    LaneSBox(3, i[0], d);
-    for (int k = 0; k < 4; ++k) {
-        __m512i f;
-        if (type == 1)
-            f = _mm512_add_epi32(_mm512_sub_epi32(_mm512_xor_si512(a[k], b[k]), c[k]), d[k]);
-        else if (type == 2)
-            f = _mm512_xor_si512(_mm512_add_epi32(_mm512_sub_epi32(a[k], b[k]), c[k]), d[k]);
-        else
-            f = _mm512_sub_epi32(_mm512_xor_si512(_mm512_add_epi32(a[k], b[k]), c[k]), d[k]);
-        dst[k] = _mm512_xor_si512(dst[k], f);
-    }
-}
-
-// 64 blocks with the schedule k and its number of rounds. x holds the blocks' first halves and y
-// the second ones; encryption starts by updating x from y with round 1, decryption by updating
-// x from y with its last round, and both output y then x.
-template <bool Decrypt>
-BYTE_LANES_TARGET void LaneBlocks(const uint32_t* k, uint32_t rounds, const uint8_t* in, uint8_t* out) {
-    alignas(64) static constexpr uint8_t kSwap[64] = {
-        3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
-        3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12};
-    const __m512i swap = _mm512_load_si512(kSwap);  // each 32-bit word big-endian
-    __m512i x[4], y[4];
-    bytelanes::LoadWords(in, x, y);
-    for (int j = 0; j < 4; ++j) {
-        x[j] = _mm512_shuffle_epi8(x[j], swap);
-        y[j] = _mm512_shuffle_epi8(y[j], swap);
-    }
-    for (uint32_t n = 0; n < rounds; ++n) {
-        const uint32_t i = Decrypt ? rounds - n : n + 1;
-        const int type = static_cast<int>((i - 1) % 3 + 1);
-        if (n % 2 == 0)
-            LaneRound(type, y, x, k[i - 1], k[i + 15]);
-        else
-            LaneRound(type, x, y, k[i - 1], k[i + 15]);
-    }
-    for (int j = 0; j < 4; ++j) {
-        x[j] = _mm512_shuffle_epi8(x[j], swap);
-        y[j] = _mm512_shuffle_epi8(y[j], swap);
-    }
-    bytelanes::StoreWords(out, y, x);
-}
-
-BYTE_LANES_END
-#endif
 
 // How many blocks go side by side.
 constexpr int kLanes = 8;
@@ -623,8 +522,6 @@ void TDCP_cast128::ScheduleKey(const void* Key, uint32_t Size) {
     // The hand-scheduled x86-64 rounds run where the processor's features are reported;
     // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
     fNative = CpuFeatures().Sse2;
-    // 64 blocks at a time in vector lanes where the processor has 512-bit byte permutations.
-    fLanes = CpuFeatures().Avx512BW && CpuFeatures().Avx512Vbmi;
     SecureZero(key, sizeof(key));
     SecureZero(x, sizeof(x));
 }
@@ -716,37 +613,24 @@ void TDCP_cast128::DecryptECB(const void* Indata, void* Outdata) {
 #undef CAST_ROUND
 
 void TDCP_cast128::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
-    RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-#if LOCKVANE_BYTE_LANES
-    if (fLanes)
-        for (; Count >= 64; Count -= 64, in += 512, out += 512)
-            LaneBlocks<false>(KeyData, Rounds, in, out);
-#endif
-    if (fNative)
-        WideBlocks<true, false>(KeyData, Rounds, in, out, Count);
-    else
-        WideBlocks<false, false>(KeyData, Rounds, in, out, Count);
-    for (; Count != 0; --Count, in += 8, out += 8)
-        EncryptECB(in, out);
+    Blocks<false>(Indata, Outdata, Count);
 }
 
 void TDCP_cast128::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    Blocks<true>(Indata, Outdata, Count);
+}
+
+template <bool Decrypt>
+void TDCP_cast128::Blocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-#if LOCKVANE_BYTE_LANES
-    if (fLanes)
-        for (; Count >= 64; Count -= 64, in += 512, out += 512)
-            LaneBlocks<true>(KeyData, Rounds, in, out);
-#endif
     if (fNative)
-        WideBlocks<true, true>(KeyData, Rounds, in, out, Count);
+        WideBlocks<true, Decrypt>(KeyData, Rounds, in, out, Count);
     else
-        WideBlocks<false, true>(KeyData, Rounds, in, out, Count);
+        WideBlocks<false, Decrypt>(KeyData, Rounds, in, out, Count);
     for (; Count != 0; --Count, in += 8, out += 8)
-        DecryptECB(in, out);
+        Decrypt ? DecryptECB(in, out) : EncryptECB(in, out);
 }
 
 bool TDCP_cast128::SelfTest() {

@@ -29,11 +29,12 @@ protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
 
 private:
+    template <bool Decrypt>
+    void Blocks(const void* Indata, void* Outdata, uint32_t Count);
+
     // Masking subkeys Km1..Km16, then rotation subkeys Kr1..Kr16 (each below 32).
     uint32_t KeyData[32];
     uint32_t Rounds;
     // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
     bool fNative = false;
-    // Whether 64 blocks at a time go through vector lanes; chosen with the key.
-    bool fLanes = false;
 };

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "platform/ByteOrder.h"
-#include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
 using bo::rotl32;
@@ -164,63 +163,9 @@ inline uint32_t Opaque(uint32_t v) {
 // One round for one block whose words are w[A], w[B], w[C], w[D]: t0 = g(a) and
 // t1 = g(b rotated left by 8) give u0 = t0 + t1 + K[0] and u1 = t0 + 2 t1 + K[1]; encryption
 // takes c = (c ^ u0) rotated right by 1 and d = (d rotated left by 1) ^ u1, decryption
-// c = (c rotated left by 1) ^ u0 and d = (d ^ u1) rotated right by 1. On x86-64 (Native) each
-// word's four indices come from a copy held in a register whose second byte can be read
-// directly: the low two bytes, a 16-bit shift, the other two. The block's words stay in
-// memory: the processor forwards a word from the store of one round to the load of the next
-// without delay, and the registers are left for the round's own values.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define TF_WIDE_G                         \
-    "mov %c[ob]+%[w], %k[x]\n\t"          \
-    "movzbl %b[x], %k[i0]\n\t"            \
-    "movzbl %h[x], %k[i1]\n\t"            \
-    "shr $16, %k[x]\n\t"                  \
-    "mov 0x400(%[s],%[i0],4), %k[t1]\n\t" \
-    "xor 0x800(%[s],%[i1],4), %k[t1]\n\t" \
-    "movzbl %b[x], %k[i0]\n\t"            \
-    "movzbl %h[x], %k[i1]\n\t"            \
-    "xor 0xc00(%[s],%[i0],4), %k[t1]\n\t" \
-    "xor (%[s],%[i1],4), %k[t1]\n\t"      \
-    "mov %c[oa]+%[w], %k[x]\n\t"          \
-    "movzbl %b[x], %k[i0]\n\t"            \
-    "movzbl %h[x], %k[i1]\n\t"            \
-    "shr $16, %k[x]\n\t"                  \
-    "mov (%[s],%[i0],4), %k[t0]\n\t"      \
-    "xor 0x400(%[s],%[i1],4), %k[t0]\n\t" \
-    "movzbl %b[x], %k[i0]\n\t"            \
-    "movzbl %h[x], %k[i1]\n\t"            \
-    "xor 0x800(%[s],%[i0],4), %k[t0]\n\t" \
-    "xor 0xc00(%[s],%[i1],4), %k[t0]\n\t" \
-    "lea (%[t0],%[t1]), %k[x]\n\t"        \
-    "add (%[k]), %k[x]\n\t"               \
-    "lea (%[t0],%[t1],2), %k[t0]\n\t"     \
-    "add 4(%[k]), %k[t0]\n\t"
-// Few operands, so that even an unoptimised build finds registers for them: the block's four
-// words are one operand, addressed from the stack pointer, which also lets the processor forward
-// them from store to load; the tables and subkeys the round reads are covered by declaring that
-// it reads memory.
-#define TF_WIDE_OPERANDS                                                                         \
-    : [w] "+m"(w), [x] "=&Q"(x), [i0] "=&r"(i0), [i1] "=&R"(i1), [t0] "=&r"(t0), [t1] "=&r"(t1)     \
-    : [k] "r"(K), [s] "r"(S), [oa] "i"(4 * A), [ob] "i"(4 * B), [oc] "i"(4 * C), [od] "i"(4 * D)     \
-    : "cc", "memory"
-#endif
-
-template <bool Native, bool Decrypt, int A, int B, int C, int D>
+// c = (c rotated left by 1) ^ u0 and d = (d ^ u1) rotated right by 1.
+template <bool Decrypt, int A, int B, int C, int D>
 inline void WideRound(const uint32_t (*S)[256], uint32_t (&w)[4], const uint32_t* K) {
-#if defined(__GNUC__) && defined(__x86_64__)
-    if constexpr (Native) {
-        uint64_t x, i0, i1, t0, t1;
-        if constexpr (!Decrypt)
-            asm(TF_WIDE_G
-                "xor %k[x], %c[oc]+%[w]\n\trorl $1, %c[oc]+%[w]\n\t"
-                "roll $1, %c[od]+%[w]\n\txor %k[t0], %c[od]+%[w]" TF_WIDE_OPERANDS);
-        else
-            asm(TF_WIDE_G
-                "roll $1, %c[oc]+%[w]\n\txor %k[x], %c[oc]+%[w]\n\t"
-                "xor %k[t0], %c[od]+%[w]\n\trorl $1, %c[od]+%[w]" TF_WIDE_OPERANDS);
-        return;
-    }
-#endif
     const uint32_t t0 = G0(S, w[A]), t1 = G1(S, w[B]);
     if constexpr (!Decrypt) {
         w[C] = rotr32(w[C] ^ (t0 + t1 + K[0]), 1);
@@ -231,15 +176,12 @@ inline void WideRound(const uint32_t (*S)[256], uint32_t (&w)[4], const uint32_t
     }
 }
 
-#undef TF_WIDE_G
-#undef TF_WIDE_OPERANDS
-
 // How many blocks go side by side.
 constexpr int kLanes = 4;
 
 // Whole groups of kLanes blocks under the subkeys K and the tables S; count is left with the
 // rest. The whitening and the order of the words are those of the single-block functions.
-template <bool Native, bool Decrypt>
+template <bool Decrypt>
 void WideBlocks(const uint32_t (*S)[256], const uint32_t* K, const uint8_t*& in, uint8_t*& out, uint32_t& count) {
     // Input whitening takes K[0..3] when encrypting and K[4..7] when decrypting, output
     // whitening the other four.
@@ -256,20 +198,20 @@ void WideBlocks(const uint32_t (*S)[256], const uint32_t* K, const uint8_t*& in,
             for (int n = 8; n < 40; n += 4) {
 #pragma GCC unroll 8
                 for (int j = 0; j < kLanes; ++j)
-                    WideRound<Native, false, 0, 1, 2, 3>(S, w[j], K + n);
+                    WideRound<false, 0, 1, 2, 3>(S, w[j], K + n);
 #pragma GCC unroll 8
                 for (int j = 0; j < kLanes; ++j)
-                    WideRound<Native, false, 2, 3, 0, 1>(S, w[j], K + n + 2);
+                    WideRound<false, 2, 3, 0, 1>(S, w[j], K + n + 2);
             }
         } else {
 #pragma GCC unroll 8
             for (int n = 36; n >= 8; n -= 4) {
 #pragma GCC unroll 8
                 for (int j = 0; j < kLanes; ++j)
-                    WideRound<Native, true, 0, 1, 2, 3>(S, w[j], K + n + 2);
+                    WideRound<true, 0, 1, 2, 3>(S, w[j], K + n + 2);
 #pragma GCC unroll 8
                 for (int j = 0; j < kLanes; ++j)
-                    WideRound<Native, true, 2, 3, 0, 1>(S, w[j], K + n);
+                    WideRound<true, 2, 3, 0, 1>(S, w[j], K + n);
             }
         }
 #pragma GCC unroll 8
@@ -277,7 +219,6 @@ void WideBlocks(const uint32_t (*S)[256], const uint32_t* K, const uint8_t*& in,
             bo::store_le64(out + 16 * j, static_cast<uint64_t>(w[j][3] ^ K[wo + 1]) << 32 | (w[j][2] ^ K[wo]));
             bo::store_le64(out + 16 * j + 8, static_cast<uint64_t>(w[j][1] ^ K[wo + 3]) << 32 | (w[j][0] ^ K[wo + 2]));
         }
-        SecureZero(w, sizeof(w));
     }
 }
 
@@ -339,9 +280,6 @@ void TDCP_twofish::ScheduleKey(const void* Key, uint32_t Size) {
     SecureZero(Me, sizeof(Me));
     SecureZero(Mo, sizeof(Mo));
     SecureZero(S, sizeof(S));
-    // The hand-scheduled x86-64 rounds run where the processor's features are reported;
-    // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
-    fNative = CpuFeatures().Sse2;
 }
 
 // One encryption round: (a, b) feed F, (c, d) take it; n is the index of the round's first subkey.
@@ -438,27 +376,21 @@ void TDCP_twofish::DecryptECB(const void* Indata, void* Outdata) {
 }
 
 void TDCP_twofish::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
-    RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    if (fNative)
-        WideBlocks<true, false>(sbox, SubKeys, in, out, Count);
-    else
-        WideBlocks<false, false>(sbox, SubKeys, in, out, Count);
-    for (; Count != 0; --Count, in += 16, out += 16)
-        EncryptECB(in, out);
+    Blocks<false>(Indata, Outdata, Count);
 }
 
 void TDCP_twofish::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
+    Blocks<true>(Indata, Outdata, Count);
+}
+
+template <bool Decrypt>
+void TDCP_twofish::Blocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    if (fNative)
-        WideBlocks<true, true>(sbox, SubKeys, in, out, Count);
-    else
-        WideBlocks<false, true>(sbox, SubKeys, in, out, Count);
+    WideBlocks<Decrypt>(sbox, SubKeys, in, out, Count);
     for (; Count != 0; --Count, in += 16, out += 16)
-        DecryptECB(in, out);
+        Decrypt ? DecryptECB(in, out) : EncryptECB(in, out);
 }
 
 bool TDCP_twofish::SelfTest() {

@@ -35,10 +35,11 @@ protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
 
 private:
+    template <bool Decrypt>
+    void Blocks(const void* Indata, void* Outdata, uint32_t Count);
+
     // K0..K3 input whitening, K4..K7 output whitening, K8..K39 two per round.
     uint32_t SubKeys[40];
     // g as four lookups: g(X) = sbox[0][X byte 0] ^ sbox[1][byte 1] ^ sbox[2][byte 2] ^ sbox[3][byte 3].
     alignas(64) uint32_t sbox[4][256];
-    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
-    bool fNative = false;
 };
