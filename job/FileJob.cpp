@@ -165,16 +165,6 @@ bool RunUnknownSize(TDCP_cipher& cipher, TStream& in, TStream& out, bool encrypt
     }
 }
 
-// The passphrase as the bytes that are hashed, in a buffer reserved once so that no
-// reallocation leaves a copy behind.
-void PassphraseBytes(const std::u16string& passphrase, const std::string& codepage, std::string& out) {
-    try {
-        out = WideToAnsi(passphrase, codepage);
-    } catch (const Exception&) {
-        throw EFileJob(TJobFailure::CodePage,
-                       "unknown code page " + Quoted(codepage.empty() ? SystemCodePage() : codepage));
-    }
-}
 
 // A second instance of the cipher's class for decrypting on two cores, or null when the class is
 // not one of the registered ones.
@@ -226,13 +216,22 @@ void CheckFileJob(const TFileJobParams& Params) {
     TJobTarget output(Params, input.st, false);
 }
 
+void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage, std::string& Out) {
+    if (Passphrase.empty())
+        throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
+    try {
+        Out = WideToAnsi(Passphrase, CodePage);
+    } catch (const Exception&) {
+        throw EFileJob(TJobFailure::CodePage,
+                       "unknown code page " + Quoted(CodePage.empty() ? SystemCodePage() : CodePage));
+    }
+}
+
 TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Hash) {
     TJobSecrets secrets{Cipher, Hash, Params.Passphrase, {}, {}, {}};
     secrets.passBytes.reserve(Params.Passphrase.size() * 4 + 16);
 
-    if (Params.Passphrase.empty())
-        throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
-    PassphraseBytes(Params.Passphrase, Params.CodePage, secrets.passBytes);
+    JobPassphraseBytes(Params.Passphrase, Params.CodePage, secrets.passBytes);
     SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
 
     TJobInput in = OpenInput(Params, true);

@@ -44,6 +44,10 @@ uint32_t HeaderSize(const TDCP_cipher& Cipher);
 // Key size in bits the job derives for a cipher and hash pair.
 uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash);
 
+// The bytes a passphrase is hashed as: its text in CodePage (empty: the system code page).
+// Raises EFileJob for an empty passphrase or an unknown code page. The caller wipes Out.
+void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage, std::string& Out);
+
 // Checks the input and the output name as RunFileJob does, creating nothing, so that a front end
 // can refuse before it asks for a passphrase. RunFileJob checks everything again.
 void CheckFileJob(const TFileJobParams& Params);

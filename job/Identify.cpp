@@ -17,19 +17,6 @@ namespace {
 constexpr size_t kSaltBytes = 8;
 constexpr size_t kLongestHeader = kSaltBytes + 16;
 
-// The passphrase as the job hashes it, in a buffer reserved once so that no reallocation leaves
-// a copy behind; the caller wipes it.
-void PassphraseBytes(const std::u16string& passphrase, const std::string& codepage, std::string& out) {
-    if (passphrase.empty())
-        throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
-    out.reserve(passphrase.size() * 4 + 16);
-    try {
-        out = WideToAnsi(passphrase, codepage);
-    } catch (const Exception&) {
-        throw EFileJob(TJobFailure::CodePage,
-                       "unknown code page " + Quoted(codepage.empty() ? SystemCodePage() : codepage));
-    }
-}
 
 // Hash(salt || passphrase bytes) into digest, which must hold HashSize / 8 bytes. Burns the hash.
 void DeriveDigest(TDCP_hash& hash, const uint8_t* salt, const std::string& passBytes, uint8_t* digest) {
@@ -119,7 +106,7 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
         TDCP_hash& h;
         ~TBurnHash() { h.Burn(); }
     } burnHash{Hash};
-    PassphraseBytes(Passphrase, CodePage, secrets.passBytes);
+    JobPassphraseBytes(Passphrase, CodePage, secrets.passBytes);
     const auto* file = static_cast<const uint8_t*>(File);
     if (Size < kSaltBytes) {
         Cipher.Burn();
@@ -134,7 +121,7 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
 std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const std::u16string& Passphrase,
                                            const std::string& CodePage) {
     TIdentifySecrets secrets;
-    PassphraseBytes(Passphrase, CodePage, secrets.passBytes);
+    JobPassphraseBytes(Passphrase, CodePage, secrets.passBytes);
     std::vector<TIdentifiedPair> found;
     if (Size < kSaltBytes)
         return found;
