@@ -183,6 +183,10 @@ def run_in(program, work):
         check("File encrypted" in texts, "the outcome message reads 'File encrypted': %s" % texts)
         check(alert.name == "Lockvane", "the message's title is 'Lockvane': %r" % alert.name)
         check(progress.queryValue().currentValue == 100, "the bar reports 100 while the outcome is shown")
+        # A user presses Enter once the message has the keyboard; the window manager hands it over
+        # a moment after the message appears, later still on a busy machine.
+        wait_for(lambda: any(n is not None and has_state(n, pyatspi.STATE_FOCUSED) for n in walk(alert)),
+                 "the keyboard focus in the outcome message")
         press(RETURN)
         wait_for(lambda: not any(n is not None and n.getRole() == pyatspi.ROLE_ALERT for n in walk(app)),
                  "the message to close")
