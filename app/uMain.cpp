@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/DecryptionCheck.h"
 #include "app/StartUp.h"
 #include "app/UnitUtilitaires.h"
 #include "platform/ui/Dialogs.h"
@@ -401,6 +402,8 @@ void TfrmMain::RunJob(bool ModeEncrypt) {
         MessageDlg("Output filename: Please choose a different name", mtConfirmation, mbOK);
         return;
     }
+    if (!ModeEncrypt && !ConfirmDecryption(input))
+        return;
     // Only a Yes here lets the job replace an existing output; a file that appears later is
     // never replaced. Replacing cannot be undone: Enter means No.
     fReplaceOutput = false;
@@ -417,6 +420,52 @@ void TfrmMain::RunJob(bool ModeEncrypt) {
         StartEncryption(input, output, cipher, hash, boxPassphrase->WideText());
     else
         StartDecryption(input, output, cipher, hash, boxPassphrase->WideText());
+}
+
+namespace {
+
+// The entry of a list that holds the algorithm named Name, or -1.
+int IndexOfAlgorithm(const TComboBox& List, const std::string& Name) {
+    for (int i = 0; i < List.Count(); ++i)
+        if (List.ItemText(i) == Name)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+bool TfrmMain::ConfirmDecryption(const std::string& InputFile) {
+    auto* hash = dynamic_cast<TDCP_hash*>(cbxHash->ItemObject(cbxHash->ItemIndex()));
+    auto* cipher = dynamic_cast<TDCP_cipher*>(cbxCipher->ItemObject(cbxCipher->ItemIndex()));
+    if (!cipher || !hash)
+        return true;
+    const TDecryptionCheck check =
+        CheckDecryption(InputFile, *cipher, *hash, boxPassphrase->WideText(), std::string(),
+                        [this](const TDCP_cipherclass& c, const TDCP_hashclass& h) {
+                            return IndexOfAlgorithm(*cbxCipher, c.GetAlgorithm()) >= 0 &&
+                                   IndexOfAlgorithm(*cbxHash, h.GetAlgorithm()) >= 0;
+                        });
+    switch (check.Outcome) {
+        case TDecryptionCheck::GoOn:
+            return true;
+        case TDecryptionCheck::NoPair:
+            // Decrypting to noise is what the user is warned about: Enter means No.
+            return MessageDlg(kNoPairQuestion, mtWarning, mbYesNo, mrNo) == mrYes;
+        case TDecryptionCheck::OtherPair:
+            break;
+    }
+    switch (MessageDlg(OtherPairQuestion(check.Cipher->GetAlgorithm(), check.Hash->GetAlgorithm(), check.Kind),
+                       mtConfirmation, mbYesNoCancel, mrYes)) {
+        case mrYes:
+            cbxCipher->SetItemIndex(IndexOfAlgorithm(*cbxCipher, check.Cipher->GetAlgorithm()));
+            cbxHash->SetItemIndex(IndexOfAlgorithm(*cbxHash, check.Hash->GetAlgorithm()));
+            cbxCipherChange(this);
+            return true;
+        case mrNo:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool TfrmMain::StartEncryption(const std::string& InputFile, const std::string& OutputFile, TDCP_cipher* Cipher,

@@ -91,6 +91,9 @@ public:
 private:
     void CreateControls();
     void RunJob(bool ModeEncrypt);
+    // Before a decryption: when the chosen pair decrypts InputFile to noise, offers a pair that
+    // does better (Yes selects it) or asks whether to decrypt anyway. False: the user declined.
+    bool ConfirmDecryption(const std::string& InputFile);
     bool StartJob(bool ModeEncrypt, const std::string& InputFile, const std::string& OutputFile, TDCP_cipher* Cipher,
                   TDCP_hash* Hash, const std::u16string& Passphrase);
     void WaitForJob();

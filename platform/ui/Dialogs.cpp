@@ -93,6 +93,7 @@ TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButton
 
     const QMessageBox::Icon icon = Type == mtError         ? QMessageBox::Critical
                                    : Type == mtInformation ? QMessageBox::Information
+                                   : Type == mtWarning     ? QMessageBox::Warning
                                                            : QMessageBox::Question;
     QMessageBox box(icon, QString::fromUtf8(kMessageBoxTitle), QString::fromStdString(Text), QMessageBox::NoButton,
                     DialogParent());

@@ -3,12 +3,12 @@
 
 #include <string>
 
-enum TMsgDlgType { mtError, mtInformation, mtConfirmation };
+enum TMsgDlgType { mtError, mtInformation, mtConfirmation, mtWarning };
 enum TMsgDlgButtons { mbOK, mbYesNo, mbYesNoCancel };
 enum TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
 
-// Shows Text in a modal box with the icon of Type (error, information, question) and the
-// buttons of Buttons over the active window; returns the button pressed. Enter presses
+// Shows Text in a modal box with the icon of Type (error, information, question, warning) and
+// the buttons of Buttons over the active window; returns the button pressed. Enter presses
 // DefaultButton (mrNone: the first button, OK or Yes); Escape, or closing the box without a
 // button, gives its escape button (OK, No, Cancel). A line break in Text starts a new line.
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,

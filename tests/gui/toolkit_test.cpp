@@ -292,6 +292,7 @@ TEST_F(RealDialogs, MessageBoxShowsItsIconAndButtonsAndReturnsThePressedOne) {
         {mtError, mbOK, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, mrOk},
         {mtInformation, mbOK, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, mrOk},
         {mtConfirmation, mbYesNo, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, mrNo},
+        {mtWarning, mbYesNo, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, mrYes},
         {mtConfirmation, mbYesNoCancel, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
          QMessageBox::Yes, mrYes},
     };

@@ -91,7 +91,13 @@ protected:
 constexpr size_t kChunk = 0x800000;
 
 TEST_F(WindowJobTest, EncryptThenDecryptThroughTheButtons) {
-    const std::vector<uint8_t> plain = RandomBytes(3 * kChunk, 7);
+    // Text, so that the decryption looks right and asks nothing.
+    std::vector<uint8_t> plain;
+    for (int line = 0; plain.size() < 3 * kChunk; ++line) {
+        const std::string s = std::to_string(line) + " bottles of beer on the wall\n";
+        plain.insert(plain.end(), s.begin(), s.end());
+    }
+    plain.resize(3 * kChunk);
     WriteFile(dir.File("plain.bin"), plain);
     ProgressRecorder progress;
     Prepare(dir.File("plain.bin"), dir.File("sealed.bin"), "correct horse");

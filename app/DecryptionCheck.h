@@ -1,0 +1,37 @@
+// Before the window decrypts a file: does the chosen cipher and hash pair decrypt it to what looks
+// like real data? The file format carries no check value, so a wrong passphrase, cipher or hash
+// would otherwise end in "File Decrypted" and a file of noise. The head of the file is decrypted
+// in memory only; nothing is written.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "crypto/registry.h"
+
+struct TDecryptionCheck {
+    enum TOutcome {
+        GoOn,       // the pair looks right, or there is no telling (a short or unreadable file)
+        OtherPair,  // the pair gives noise and Cipher / Hash give real data of the kind Kind
+        NoPair,     // the pair gives noise and no pair does better
+    };
+    TOutcome Outcome = GoOn;
+    const TDCP_cipherclass* Cipher = nullptr;
+    const TDCP_hashclass* Hash = nullptr;
+    std::string Kind;  // what the other pair decrypts to: "PDF document", "UTF-8 text"
+};
+
+// Judges the head of InputFile decrypted with Cipher and Hash (which are left burned) and, when
+// it looks like noise, looks through every pair for the best one that looks real and that
+// Offered accepts (the window offers only pairs its lists hold). A file that cannot be read or
+// is too short to judge gives GoOn: the job itself reports what is wrong with it.
+TDecryptionCheck CheckDecryption(const std::string& InputFile, TDCP_cipher& Cipher, TDCP_hash& Hash,
+                                 const std::u16string& Passphrase, const std::string& CodePage,
+                                 const std::function<bool(const TDCP_cipherclass&, const TDCP_hashclass&)>& Offered);
+
+// The question that offers the other pair: "With Twofish and SHA256 this file decrypts to a PDF
+// document. Use them?"
+std::string OtherPairQuestion(const std::string& CipherName, const std::string& HashName, const std::string& Kind);
+
+// The question when no pair decrypts the file to real data.
+extern const char* const kNoPairQuestion;
