@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "job/OutputName.h"
+
 namespace {
 
 bool IsBlankOrControl(char c) {
@@ -123,27 +125,11 @@ std::string ExtractFilePath(const std::string& Name) {
     return slash == std::string::npos ? std::string() : Name.substr(0, slash + 1);
 }
 
-std::string ExtractFileExt(const std::string& Name) {
-    const std::string::size_type slash = Name.rfind('/');
-    const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
-    const std::string::size_type dot = Name.rfind('.');
-    if (dot == std::string::npos || dot <= start)
-        return {};
-    return Name.substr(dot);
-}
-
 std::string IncludeTrailingPathDelimiter(const std::string& Name) {
     return !Name.empty() && Name.back() == '/' ? Name : Name + "/";
 }
 
-std::string DroppedOutputName(const std::string& InputName) {
-    std::string ext = ExtractFileExt(InputName);
-    const std::string stem = InputName.substr(0, InputName.size() - ext.size());
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return stem + "_NEW" + ext;
-}
+std::string DroppedOutputName(const std::string& InputName) { return SuffixedOutputName(InputName, "_NEW"); }
 
 std::string FileSizeText(const std::string& Name) {
     if (Name.empty())

@@ -32,13 +32,11 @@ bool IsExistingFolder(const std::string& Name);
 
 // The folder part of a name, up to and including the last "/"; empty when there is none.
 std::string ExtractFilePath(const std::string& Name);
-// The extension of the file-name part, dot included: from its last ".", unless that dot starts
-// the name (".profile" has none). Empty when there is none.
-std::string ExtractFileExt(const std::string& Name);
 std::string IncludeTrailingPathDelimiter(const std::string& Name);
 
-// The output name proposed for a dropped file: the name without its extension, then "_NEW",
-// then the extension lower-cased ("/data/Report.PDF" gives "/data/Report_NEW.pdf").
+// The output name proposed for a dropped file, by the job's naming rule with "_NEW"
+// ("/data/Report.PDF" gives "/data/Report_NEW.pdf"; a hidden name stays hidden: "..foo" gives
+// "..foo_NEW").
 std::string DroppedOutputName(const std::string& InputName);
 
 // What the window shows as the size of an input file: "1,048,576 bytes", or "no file

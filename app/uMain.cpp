@@ -246,8 +246,8 @@ void TfrmMain::CreateControls() {
 }
 
 void TfrmMain::FormCreate(TComponent* /*Sender*/) {
-    // 1. A file and a direction preselected on the command line (by a file-manager verb). The
-    //    size label is left alone until the input box loses focus.
+    // A file and a direction preselected on the command line (by a file-manager verb). The size
+    // label is left alone until the input box loses focus.
     const TCommandLine& line = ProgramCommandLine();
     if (auto pre = CommandLinePreselection(line.A1, line.A2)) {
         boxInputFile->SetText(pre->InputFile);
@@ -261,19 +261,18 @@ void TfrmMain::FormCreate(TComponent* /*Sender*/) {
         }
     }
 
-    // 2. Files dropped on the window arrive at AppMessage.
+    // Files dropped on the window arrive at AppMessage.
     SetAcceptFiles(true);
     if (Application) {
         Application->OnMessage = [this](TMessage& Msg, bool& Handled) { AppMessage(Msg, Handled); };
         Application->OnEndRequest = [this] { EndRequested(); };
     }
 
-    // 3. Salt and IV bytes come from the system's secure random source: nothing to seed.
-
-    // 4.
+    // Where the file dialogs open. (Salt and IV bytes come from the system's secure random
+    // source: there is nothing to seed.)
     SetupFolders();
 
-    // 5. Every algorithm the window owns goes into its list; the lists sort themselves.
+    // Every algorithm the window owns goes into its list; the lists sort themselves.
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         if (auto* cipher = dynamic_cast<TDCP_cipher*>(c))
@@ -282,20 +281,20 @@ void TfrmMain::FormCreate(TComponent* /*Sender*/) {
             cbxHash->AddItem(hash->Algorithm(), hash);
     }
 
-    // 6.
+    // Without a cipher or a hash nothing can be done: say so and leave only Quit usable.
     if (cbxCipher->Count() == 0) {
         MessageDlg("No ciphers were found", mtError, mbOK);
         DisableAll();
         return;
     }
-    // 7.
     cbxCipher->SetItemIndex(0);
     if (cbxHash->Count() == 0) {
         MessageDlg("No hashes were found", mtError, mbOK);
         DisableAll();
         return;
     }
-    // 8. Selecting by program raises no change event, so the key size is shown here.
+    // The first entry of each list is selected; selecting by program raises no change event, so
+    // the key size is shown here.
     cbxHash->SetItemIndex(0);
     cbxCipherChange(this);
 }

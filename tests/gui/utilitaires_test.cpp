@@ -115,6 +115,8 @@ TEST(UnitUtilitaires, DroppedOutputNames) {
         {"/data/archive.tar.GZ", "/data/archive.tar_NEW.gz"},
         {"/data.v2/notes", "/data.v2/notes_NEW"},
         {"/data/.profile", "/data/.profile_NEW"},
+        {"/data/..foo", "/data/..foo_NEW"},
+        {"..foo.TXT", "..foo_NEW.txt"},
         {"/data/.config.JSON", "/data/.config_NEW.json"},
         {"/data/trailing.", "/data/trailing_NEW."},
         {"/data/\xc3\x89t\xc3\xa9.TXT", "/data/\xc3\x89t\xc3\xa9_NEW.txt"},
