@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/Exception.h"
+#include "platform/shell/ActionFailures.h"
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/Registry.h"
 
@@ -40,32 +41,6 @@ std::string ShellVerbCommand(const std::string& ExecutablePath, const std::strin
 void RegisterShellVerbs() {
     RegisterShellVerbs(OwnExecutablePath());
 }
-
-namespace {
-
-// Each step is tried even when an earlier one failed (one file manager's trouble must not keep the
-// other verb from the others); the failures are raised together at the end.
-class TFailures {
-public:
-    template <typename F>
-    void Try(F&& step) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            if (fMessage.find(e.what()) == std::string::npos)
-                fMessage += (fMessage.empty() ? "" : "; ") + std::string(e.what());
-        }
-    }
-    void ThrowIfAny() const {
-        if (!fMessage.empty())
-            throw Exception(fMessage);
-    }
-
-private:
-    std::string fMessage;
-};
-
-}  // namespace
 
 void RegisterShellVerbs(const std::string& ExecutablePath) {
     TRegistry Reg;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/shell/FileManagerActions.h"
+#include "platform/shell/ThunarActions.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "platform/Exception.h"
 #include "platform/SecureWipe.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -121,53 +122,17 @@ std::u16string DecodeUtf8(const std::string& s, bool& replaced) {
     // One unit per byte at most, and never the short in-object form: a moved text then leaves
     // no copy behind (the text may be a passphrase).
     out.reserve(s.size() + 16);
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        uint32_t c;
-        int extra;
-        if (b < 0x80) {
-            c = b;
-            extra = 0;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-        } else {
-            out += u'\uFFFD';
-            replaced = true;
-            ++i;
-            continue;
-        }
-        if (i + static_cast<size_t>(extra) >= s.size()) {
-            out += u'\uFFFD';
-            replaced = true;
-            ++i;
-            continue;
-        }
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cb & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (cb & 0x3F);
-        }
-        static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    for (size_t i = 0; i < s.size();) {
+        uint32_t c = 0;
+        const size_t length = DecodeUtf8Sequence(s, i, c);
+        if (length == 0) {
             out += u'\uFFFD';
             replaced = true;
             ++i;
             continue;
         }
         AppendUtf16(out, c);
-        i += static_cast<size_t>(extra) + 1;
+        i += length;
     }
     return out;
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/shell/FileManagerActions.h"
+#include "platform/shell/ActionFailures.h"
 
 namespace fs = std::filesystem;
 

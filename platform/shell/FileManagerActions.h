@@ -11,18 +11,17 @@
 // naming its verb (a key in the .desktop formats, a comment in the script, the unique-id of the
 // Thunar action); only marked files are ever replaced or removed, so the user's own files and
 // actions are left alone. Folders created to hold the files are removed with the last of them
-// (ActionFolders.h).
+// (ActionFolders.h). Each format has a source file of its own over a shared core (ActionTarget.h).
 //
 // Dolphin, Nemo and the readers of file-manager actions also look in the system's data folders
 // ($XDG_DATA_DIRS, /usr/share): the same files there serve every user, and a user's own file of
 // the same name takes the place of the system's one.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/Exception.h"
+#include "platform/shell/ActionFailures.h"
 
 struct TShellVerbArgument {
     bool IsSelectedFile = false;  // true: the file the user chose; false: Text as it stands
@@ -33,12 +32,6 @@ struct TShellVerbAction {
     std::string Verb;                         // the verb's key name (see IsValidVerbName)
     std::string Label;                        // the menu text
     std::vector<TShellVerbArgument> Command;  // the program first, then its arguments
-};
-
-// Raised when the action of at least one file manager could not be written or removed. The
-// other file managers were still handled; the message names each failure.
-class EShellActionError : public Exception {
-    using Exception::Exception;
 };
 
 // Verb names become file names and identifiers: letters, digits, '.', '_' and '-', not
@@ -96,8 +89,3 @@ struct TActionFile {
 // Nemo, the readers of file-manager actions). Each has the name and the content that
 // InstallFileManagerActions gives the user's own file.
 std::vector<TActionFile> SystemWideActionFiles(const TShellVerbAction& Action);
-
-// The text of a Thunar uca.xml with the verb's actions replaced by Action (added just before the
-// list's closing tag), the rest of the text unchanged; nothing when the text is not a list of
-// Thunar actions.
-std::optional<std::string> MergeThunarAction(const std::string& UcaText, const TShellVerbAction& Action);
