@@ -10,6 +10,7 @@
 #include "platform/SecureWipe.h"
 
 #include "crypto/blockciphers/bytelanes.h"
+#include "crypto/selftest.h"
 
 namespace {
 
@@ -887,21 +888,6 @@ void TDCP_des::ScheduleKey(const void* Key, uint32_t Size) {
     SecureZero(key, sizeof(key));
 }
 
-namespace {
-
-// Init without IV, encrypt and compare, decrypt in place and compare.
-bool KnownAnswer(TDCP_blockcipher64& cipher, const uint8_t* Key, uint32_t KeyBits, const uint8_t* Plain,
-                 const uint8_t* Expected) {
-    uint8_t block[8];
-    cipher.Init(Key, KeyBits, nullptr);
-    cipher.EncryptECB(Plain, block);
-    bool ok = std::memcmp(block, Expected, 8) == 0;
-    cipher.DecryptECB(block, block);
-    return std::memcmp(block, Plain, 8) == 0 && ok;
-}
-
-}  // namespace
-
 bool TDCP_des::SelfTest() {
     // Two entries of the substitution-table known-answer test for DES.
     static const uint8_t kKey1[8] = {0x01, 0x70, 0xF1, 0x75, 0x46, 0x8F, 0xB5, 0xE6};
@@ -910,12 +896,7 @@ bool TDCP_des::SelfTest() {
     static const uint8_t kKey2[8] = {0x02, 0x58, 0x16, 0x16, 0x46, 0x29, 0xB0, 0x07};
     static const uint8_t kPlain2[8] = {0x48, 0x0D, 0x39, 0x00, 0x6E, 0xE7, 0x62, 0xF2};
     static const uint8_t kCipher2[8] = {0xA1, 0xF9, 0x91, 0x55, 0x41, 0x02, 0x0B, 0x56};
-    TDCP_des cipher(nullptr);
-    const bool ok1 = KnownAnswer(cipher, kKey1, 64, kPlain1, kCipher1);
-    cipher.Burn();
-    const bool ok2 = KnownAnswer(cipher, kKey2, 64, kPlain2, kCipher2);
-    cipher.Burn();
-    return ok1 && ok2;
+    return CipherSelfTest<TDCP_des>({{kKey1, 64, kPlain1, kCipher1}, {kKey2, 64, kPlain2, kCipher2}});
 }
 
 // ---- TDCP_3des
@@ -935,6 +916,5 @@ bool TDCP_3des::SelfTest() {
                                      0xA2, 0x38, 0x54, 0x4A, 0x0E, 0x1F, 0xA7, 0x9E, 0xF7, 0x68, 0x10, 0xCD};
     static const uint8_t kPlain[8] = {0x32, 0x9D, 0x86, 0xBD, 0xF1, 0xBC, 0x5A, 0xF4};
     static const uint8_t kCipher[8] = {0xD9, 0x46, 0xC2, 0x75, 0x6D, 0x78, 0x63, 0x3F};
-    TDCP_3des cipher(nullptr);
-    return KnownAnswer(cipher, kKey, 192, kPlain, kCipher);
+    return CipherSelfTest<TDCP_3des>({{kKey, 192, kPlain, kCipher}});
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "crypto/blockciphers/rijndael_keyschedule.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
@@ -328,16 +329,6 @@ bool TDCP_rijndael::SelfTest() {
         {0xd8, 0xf5, 0x32, 0x53, 0x82, 0x89, 0xef, 0x7d, 0x06, 0xb5, 0x06, 0xa4, 0xfd, 0x5b, 0xe9, 0xc9},
         {0xdf, 0xf4, 0x94, 0x5e, 0x03, 0x36, 0xdf, 0x4c, 0x1c, 0x56, 0xbc, 0x70, 0x0e, 0xff, 0x83, 0x7f},
         {0x19, 0x46, 0xda, 0xbf, 0x6a, 0x03, 0xa2, 0xa2, 0xc3, 0xd0, 0xb0, 0x50, 0x80, 0xae, 0xd6, 0xfc}};
-    auto cipher = std::make_unique<TDCP_rijndael>(nullptr);
-    bool ok = true;
-    uint8_t block[16];
-    for (int i = 0; i < 3; ++i) {
-        cipher->Init(kKey, 128 + 64 * i, nullptr);
-        cipher->EncryptECB(kPlain[i], block);
-        ok = ok && std::memcmp(block, kCipher[i], 16) == 0;
-        cipher->DecryptECB(block, block);
-        cipher->Burn();
-        ok = ok && std::memcmp(block, kPlain[i], 16) == 0;
-    }
-    return ok;
+    return CipherSelfTest<TDCP_rijndael>(
+        {{kKey, 128, kPlain[0], kCipher[0]}, {kKey, 192, kPlain[1], kCipher[1]}, {kKey, 256, kPlain[2], kCipher[2]}});
 }

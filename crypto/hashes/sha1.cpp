@@ -1,7 +1,7 @@
 #include "crypto/hashes/sha1.h"
 
-#include "crypto/hashes/selftest.h"
 #include "crypto/hashes/unroll.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/CpuFeatures.h"
 

@@ -1,6 +1,6 @@
 #include "crypto/hashes/sha512.h"
 
-#include "crypto/hashes/selftest.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/CpuFeatures.h"
 
