@@ -362,17 +362,17 @@ void SixteenSubkeys(uint32_t* x, uint32_t* k) {
 
 // The three round functions; Ia is the most significant byte of I.
 inline uint32_t F1(uint32_t d, uint32_t km, uint32_t kr) {
-    const uint32_t i = std::rotl(km + d, static_cast<int>(kr));
+    const uint32_t i = bo::rotl32(km + d, static_cast<int>(kr));
     return ((kS[0][i >> 24] ^ kS[1][(i >> 16) & 0xFF]) - kS[2][(i >> 8) & 0xFF]) + kS[3][i & 0xFF];
 }
 
 inline uint32_t F2(uint32_t d, uint32_t km, uint32_t kr) {
-    const uint32_t i = std::rotl(km ^ d, static_cast<int>(kr));
+    const uint32_t i = bo::rotl32(km ^ d, static_cast<int>(kr));
     return ((kS[0][i >> 24] - kS[1][(i >> 16) & 0xFF]) + kS[2][(i >> 8) & 0xFF]) ^ kS[3][i & 0xFF];
 }
 
 inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
-    const uint32_t i = std::rotl(km - d, static_cast<int>(kr));
+    const uint32_t i = bo::rotl32(km - d, static_cast<int>(kr));
     return ((kS[0][i >> 24] + kS[1][(i >> 16) & 0xFF]) ^ kS[2][(i >> 8) & 0xFF]) - kS[3][i & 0xFF];
 }
 

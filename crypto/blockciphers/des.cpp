@@ -118,14 +118,14 @@ constexpr void InitialPermutation(uint32_t& w0, uint32_t& w1) {
     SwapBits(w1, w0, 2, 0x33333333);
     SwapBits(w0, w1, 8, 0x00FF00FF);
     SwapBits(w1, w0, 1, 0x55555555);
-    w0 = std::rotl(w0, 3);
-    w1 = std::rotl(w1, 3);
+    w0 = bo::rotl32(w0, 3);
+    w1 = bo::rotl32(w1, 3);
 }
 
 // The inverse: the first half of the pre-output block is expected in w1, the second in w0.
 constexpr void FinalPermutation(uint32_t& w0, uint32_t& w1) {
-    w0 = std::rotr(w0, 3);
-    w1 = std::rotr(w1, 3);
+    w0 = bo::rotr32(w0, 3);
+    w1 = bo::rotr32(w1, 3);
     SwapBits(w1, w0, 1, 0x55555555);
     SwapBits(w0, w1, 8, 0x00FF00FF);
     SwapBits(w1, w0, 2, 0x33333333);
@@ -402,11 +402,11 @@ static_assert(kKey.ok, "the key bits from C and D must fall into separate halves
 constexpr uint32_t kFieldBits = 0xFCFCFCFC;
 
 constexpr uint64_t Expand(uint32_t h) {
-    return (h & kFieldBits) | uint64_t{std::rotr(h, 4) & kFieldBits} << 32;
+    return (h & kFieldBits) | uint64_t{bo::rotr32(h, 4) & kFieldBits} << 32;
 }
 
 constexpr uint32_t Compress(uint64_t x) {
-    return (static_cast<uint32_t>(x) & kFieldBits) | (std::rotl(static_cast<uint32_t>(x >> 32), 4) & ~kFieldBits);
+    return (static_cast<uint32_t>(x) & kFieldBits) | (bo::rotl32(static_cast<uint32_t>(x >> 32), 4) & ~kFieldBits);
 }
 
 constexpr bool ExpansionKeepsEveryBit() {
@@ -661,7 +661,7 @@ alignas(64) constexpr LaneTables kLaneSp = DeriveLaneTables();
 void MakeLaneKeys(const uint64_t* keys, int rounds, uint32_t (*lane)[8]) {
     for (int r = 0; r < rounds; ++r) {
         const uint32_t k0 = static_cast<uint32_t>(keys[r]);
-        const uint32_t k1 = std::rotl(static_cast<uint32_t>(keys[r] >> 32), 4);
+        const uint32_t k1 = bo::rotl32(static_cast<uint32_t>(keys[r] >> 32), 4);
         for (int m = 0; m < 4; ++m) {
             lane[r][m] = ((k0 >> (8 * m)) & 0xFF) * 0x01010101u;
             lane[r][4 + m] = ((k1 >> (8 * m)) & 0xFF) * 0x01010101u;
@@ -765,7 +765,7 @@ BYTE_LANES_END
 
 // The round keys as the rounds use them: k0 and k1 expanded into one word.
 constexpr uint64_t ExpandRoundKey(uint32_t k0, uint32_t k1) {
-    return (k0 & kFieldBits) | uint64_t{std::rotr(k1, 4) & kFieldBits} << 32;
+    return (k0 & kFieldBits) | uint64_t{bo::rotr32(k1, 4) & kFieldBits} << 32;
 }
 
 // Sixteen round keys in encryption order from 8 key bytes.
@@ -780,8 +780,8 @@ void MakeRoundKeys(const uint8_t* Key, uint64_t* Keys) {
             kKey.c[0][GroupC0(c)] | kKey.c[1][GroupC1(c)] | kKey.c[2][GroupC2(c)] | kKey.c[3][GroupC3(c)];
         const uint32_t fromD =
             kKey.d[0][GroupD0(d)] | kKey.d[1][GroupD1(d)] | kKey.d[2][GroupD2(d)] | kKey.d[3][GroupD3(d)];
-        Keys[round] = ExpandRoundKey(std::rotl((fromC & 0x0000FFFF) | (fromD << 16), 2),
-                                     std::rotl((fromC >> 16) | (fromD & 0xFFFF0000), 6));
+        Keys[round] = ExpandRoundKey(bo::rotl32((fromC & 0x0000FFFF) | (fromD << 16), 2),
+                                     bo::rotl32((fromC >> 16) | (fromD & 0xFFFF0000), 6));
     }
 }
 
