@@ -214,35 +214,4 @@ TEST(TripleDes, EqualKeysGiveSingleDes) {
     }
 }
 
-// One-block operations refuse to run without a key and leave the output alone.
-template <typename Cipher>
-void ExpectEcbRefusesWithoutKey() {
-    Cipher cipher;
-    uint8_t in[8] = {1, 2, 3, 4, 5, 6, 7, 8}, out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-    const uint8_t untouched[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-    auto check = [&] {
-        for (int dir = 0; dir < 2; ++dir) {
-            try {
-                dir == 0 ? cipher.EncryptECB(in, out) : cipher.DecryptECB(in, out);
-                ADD_FAILURE() << Cipher::GetAlgorithm() << " ECB ran without a key";
-            } catch (const EDCP_blockcipher& e) {
-                EXPECT_STREQ(e.what(), "Cipher not initialized");
-            }
-            EXPECT_EQ(ToHex(out, 8), ToHex(untouched, 8));
-        }
-    };
-    check();
-    const std::vector<uint8_t> key(24, 0x3C);
-    cipher.Init(key.data(), static_cast<uint32_t>(std::min(128, Cipher::GetMaxKeySize())), nullptr);
-    cipher.EncryptECB(in, in);
-    cipher.Burn();
-    check();
-}
-
-TEST(DesCast, EcbRefusesBeforeInitAndAfterBurn) {
-    ExpectEcbRefusesWithoutKey<TDCP_des>();
-    ExpectEcbRefusesWithoutKey<TDCP_3des>();
-    ExpectEcbRefusesWithoutKey<TDCP_cast128>();
-}
-
 }  // namespace

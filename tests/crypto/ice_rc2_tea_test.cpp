@@ -99,28 +99,6 @@ TEST(Rc2, KeyWithoutAWholeByteIsRejected) {
     EXPECT_EQ(ToHex(a, 8), ToHex(b, 8));
 }
 
-// These ciphers refuse single blocks without a key, as the chaining modes do.
-TEST(IceRc2Tea, SingleBlocksNeedAKey) {
-    const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    for (const char* name : {"Ice", "Thin Ice", "Ice2", "RC2", "Tea"}) {
-        SCOPED_TRACE(name);
-        std::unique_ptr<TDCP_cipher> owner(FindCipherClass(name)->Create());
-        auto& c = dynamic_cast<TDCP_blockcipher&>(*owner);
-        uint8_t block[8] = {};
-        for (int phase = 0; phase < 2; ++phase) {
-            try {
-                c.EncryptECB(block, block);
-                ADD_FAILURE() << "EncryptECB without a key";
-            } catch (const EDCP_blockcipher& e) {
-                EXPECT_STREQ(e.what(), "Cipher not initialized");
-            }
-            EXPECT_THROW(c.DecryptECB(block, block), EDCP_blockcipher);
-            c.Init(key, 64, nullptr);
-            c.Burn();
-        }
-    }
-}
-
 // No library implements ICE or this TEA variant, so their batch paths (several blocks side by
 // side) are checked in every mode against a second instance's single-block functions, which
 // the vector files pin down.

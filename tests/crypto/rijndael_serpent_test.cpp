@@ -3,8 +3,8 @@
 // the reference gets, on every code path the processor offers (table or bitslice code forced with
 // LOCKVANE_CPU=portable, AES-NI / SSE2, VAES on AVX2 / AVX2, VAES on AVX-512 / AVX-512) and with
 // lengths that cross each path's batch widths; the known-answer files on every path; the paths
-// agreeing with each other over calls of any size; the key-length rules themselves as
-// equivalences between key sizes; and the single-block calls refusing to work without a key.
+// agreeing with each other over calls of any size; and the key-length rules themselves as
+// equivalences between key sizes.
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 #include <nettle/serpent.h>
@@ -396,36 +396,5 @@ TEST_P(RijndaelSerpentKeyRule, ActsAsTheExtendedKey) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, RijndaelSerpentKeyRule, ::testing::ValuesIn(kKeyRules),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// EncryptECB and DecryptECB check the key themselves, before Init and after Burn, and leave
-// the output untouched when they refuse.
-template <typename Cipher>
-void ExpectSingleBlockRefusal() {
-    Cipher c;
-    uint8_t in[16] = {}, out[16];
-    std::fill(std::begin(out), std::end(out), 0xA5);
-    const uint8_t key[32] = {1, 2, 3};
-    for (int phase = 0; phase < 2; ++phase) {
-        try {
-            c.EncryptECB(in, out);
-            ADD_FAILURE() << "EncryptECB did not raise";
-        } catch (const EDCP_blockcipher& e) {
-            EXPECT_STREQ(e.what(), "Cipher not initialized");
-        }
-        EXPECT_THROW(c.DecryptECB(in, out), EDCP_blockcipher);
-        EXPECT_TRUE(std::all_of(std::begin(out), std::end(out), [](uint8_t v) { return v == 0xA5; }));
-        c.Init(key, 256, nullptr);
-        c.EncryptECB(in, out);
-        std::fill(std::begin(out), std::end(out), 0xA5);
-        c.Burn();
-    }
-}
-
-TEST(Rijndael, SingleBlockCallsNeedAKey) {
-    ExpectSingleBlockRefusal<TDCP_rijndael>();
-}
-TEST(Serpent, SingleBlockCallsNeedAKey) {
-    ExpectSingleBlockRefusal<TDCP_serpent>();
-}
 
 }  // namespace

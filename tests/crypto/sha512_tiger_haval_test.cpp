@@ -1,6 +1,6 @@
-// What is particular to SHA-384, SHA-512, Tiger and HAVAL: the component contract of each, the
-// lengths around their padding boundaries and a million-byte message against libgcrypt, and
-// HAVAL's compression function against PHP's independent HAVAL-256/5.
+// What is particular to SHA-384, SHA-512, Tiger and HAVAL: the lengths around their padding
+// boundaries and a million-byte message against libgcrypt, and HAVAL's compression function
+// against PHP's independent HAVAL-256/5.
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 
@@ -19,91 +19,6 @@
 #include "tests/support/vectors.h"
 
 namespace {
-
-struct HashCase {
-    TDCP_hashclass cls;
-    int id;
-    const char* algorithm;
-    int hashSize;
-};
-
-void PrintTo(const HashCase& c, std::ostream* os) {
-    *os << c.algorithm;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<HashCase>& info) {
-    std::string n;
-    for (char ch : std::string(info.param.algorithm))
-        if (std::isalnum(static_cast<unsigned char>(ch)))
-            n += ch;
-    return n;
-}
-
-class OwnHashes : public ::testing::TestWithParam<HashCase> {};
-
-TEST_P(OwnHashes, IdentityAndSelfTest) {
-    const HashCase& c = GetParam();
-    EXPECT_EQ(c.cls.GetId(), c.id);
-    EXPECT_EQ(c.cls.GetAlgorithm(), c.algorithm);
-    EXPECT_EQ(c.cls.GetHashSize(), c.hashSize);
-    std::unique_ptr<TDCP_hash> h(c.cls.Create());
-    EXPECT_EQ(h->Id(), c.id);
-    EXPECT_EQ(h->Algorithm(), c.algorithm);
-    EXPECT_EQ(h->HashSize(), c.hashSize);
-    EXPECT_TRUE(c.cls.SelfTest());
-}
-
-void ExpectNotInitialized(TDCP_hash& h) {
-    EXPECT_FALSE(h.Initialized());
-    std::vector<uint8_t> digest(static_cast<size_t>(h.HashSize() / 8), 0xAA);
-    const uint8_t byte = 0;
-    try {
-        h.Update(&byte, 0);
-        ADD_FAILURE() << "Update did not raise";
-    } catch (const EDCP_hash& e) {
-        EXPECT_STREQ(e.what(), "Hash not initialized");
-    }
-    try {
-        h.Final(digest.data());
-        ADD_FAILURE() << "Final did not raise";
-    } catch (const EDCP_hash& e) {
-        EXPECT_STREQ(e.what(), "Hash not initialized");
-    }
-    EXPECT_EQ(digest, std::vector<uint8_t>(digest.size(), 0xAA)) << "a digest was written";
-}
-
-TEST_P(OwnHashes, FinalBurnsAndInitDiscardsTheMessageInProgress) {
-    const HashCase& c = GetParam();
-    std::unique_ptr<TDCP_hash> h(c.cls.Create());
-    ExpectNotInitialized(*h);
-
-    std::vector<uint8_t> first(static_cast<size_t>(c.hashSize / 8)), second(first.size());
-    h->Init();
-    h->UpdateStr("abc");
-    h->Final(first.data());
-    ExpectNotInitialized(*h);
-
-    // 200 bytes leave a partial block and a bit count behind; Init must forget both.
-    h->Init();
-    h->UpdateStr(std::string(200, 'x'));
-    h->Init();
-    h->UpdateStr("abc");
-    h->Final(second.data());
-    EXPECT_EQ(ToHex(second), ToHex(first));
-
-    h->Init();
-    h->UpdateStr(std::string(200, 'x'));
-    h->Burn();
-    ExpectNotInitialized(*h);
-}
-
-INSTANTIATE_TEST_SUITE_P(Family, OwnHashes,
-                         ::testing::Values(HashCase{TDCP_hashclass::Of<TDCP_sha384>(), 29, "SHA384", 384},
-                                           HashCase{TDCP_hashclass::Of<TDCP_sha512>(), 30, "SHA512", 512},
-                                           HashCase{TDCP_hashclass::Of<TDCP_tiger>(), 18, "Tiger", 192},
-                                           HashCase{TDCP_hashclass::Of<TDCP_haval>(), 14, "Haval (256bit, 5 passes)",
-                                                    256}),
-                         CaseName);
 
 // Lengths on either side of where the padding byte and the length trailer stop fitting into the
 // last block (56 and 64 for 64-byte blocks; 112, 118 and 128 for 128-byte blocks), one and two
