@@ -137,15 +137,6 @@ std::string Name(const ::testing::TestParamInfo<TDCP_cipherclass>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Registry, CipherContract, ::testing::ValuesIn(CipherClasses()), Name);
 
-// The block ciphers of the list, in its order.
-std::vector<TDCP_cipherclass> BlockCipherClasses() {
-    std::vector<TDCP_cipherclass> blocks;
-    for (const TDCP_cipherclass& c : CipherClasses())
-        if (c.GetBlockSize() > 0)
-            blocks.push_back(c);
-    return blocks;
-}
-
 class BlockCipherContract : public CipherContract {};
 
 // EncryptECB and DecryptECB check the key themselves: before Init and after Burn they raise

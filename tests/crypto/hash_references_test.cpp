@@ -1,17 +1,25 @@
-// What is particular to SHA-384, SHA-512, Tiger and HAVAL: the lengths around their padding
-// boundaries and a million-byte message against libgcrypt, and HAVAL's compression function
-// against PHP's independent HAVAL-256/5.
+// The hashes against independent implementations, beyond the known-answer files: the lengths
+// around the padding boundaries fed in pieces, a million-byte message, random messages in random
+// pieces, against Crypto++ (RIPEMD-128, RIPEMD-160, SHA-1, SHA-256) and libgcrypt (SHA-384,
+// SHA-512, Tiger); and HAVAL's compression function against PHP's independent HAVAL-256/5.
+#include <cryptopp/ripemd.h>
+#include <cryptopp/sha.h>
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <functional>
 #include <memory>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "crypto/hashes/haval.h"
+#include "crypto/hashes/ripemd.h"
+#include "crypto/hashes/sha1.h"
+#include "crypto/hashes/sha256.h"
 #include "crypto/hashes/sha512.h"
 #include "crypto/hashes/tiger.h"
 #include "tests/support/reference.h"
@@ -44,8 +52,90 @@ std::vector<uint8_t> HashFed(TDCP_hash& h, const std::vector<uint8_t>& msg, cons
         h.Update(msg.data() + pos, static_cast<uint32_t>(piece));
         pos += piece;
     }
+    EXPECT_EQ(pos, msg.size());
     h.Final(digest.data());
     return digest;
+}
+
+template <typename CryptoppHash>
+std::vector<uint8_t> CryptoppDigest(const uint8_t* data, size_t size) {
+    CryptoppHash h;
+    std::vector<uint8_t> out(CryptoppHash::DIGESTSIZE);
+    h.CalculateDigest(out.data(), data, size);
+    return out;
+}
+
+struct Pair {
+    std::string name;
+    std::function<TDCP_hash*()> make;
+    std::function<std::vector<uint8_t>(const uint8_t*, size_t)> reference;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pair& p) {
+    return os << p.name;
+}
+
+const std::vector<Pair> kPairs = {
+    {"RipeMD128", [] { return new TDCP_ripemd128; }, CryptoppDigest<CryptoPP::RIPEMD128>},
+    {"RipeMD160", [] { return new TDCP_ripemd160; }, CryptoppDigest<CryptoPP::RIPEMD160>},
+    {"SHA1", [] { return new TDCP_sha1; }, CryptoppDigest<CryptoPP::SHA1>},
+    {"SHA256", [] { return new TDCP_sha256; }, CryptoppDigest<CryptoPP::SHA256>},
+};
+
+class AgainstCryptopp : public ::testing::TestWithParam<Pair> {
+protected:
+    // Our digest of msg, passed as the given pieces in order.
+    std::vector<uint8_t> Ours(const std::vector<uint8_t>& msg, const std::vector<size_t>& pieces) {
+        std::unique_ptr<TDCP_hash> h(GetParam().make());
+        return HashFed(*h, msg, pieces);
+    }
+    std::vector<uint8_t> Theirs(const std::vector<uint8_t>& msg) {
+        return GetParam().reference(msg.data(), msg.size());
+    }
+};
+
+// Lengths where the padding byte, the length trailer or both spill into another block, each
+// passed in two pieces split at every possible point.
+TEST_P(AgainstCryptopp, PaddingBoundariesAtEverySplit) {
+    std::mt19937 rng(55);
+    for (size_t len : {55, 56, 63, 64, 111, 112, 117, 118, 127, 128}) {
+        const std::vector<uint8_t> msg = RandomVector(rng, len);
+        const std::string expected = ToHex(Theirs(msg));
+        for (size_t split = 0; split <= len; ++split)
+            ASSERT_EQ(ToHex(Ours(msg, {split, len - split})), expected) << "length " << len << " split " << split;
+    }
+}
+
+TEST_P(AgainstCryptopp, MillionAInUnevenPieces) {
+    const std::vector<uint8_t> msg(1000000, 'a');
+    std::vector<size_t> pieces;
+    for (size_t pos = 0, n = 1; pos < msg.size(); pos += n, n = n * 7 % 1009)
+        pieces.push_back(std::min(n, msg.size() - pos));
+    EXPECT_EQ(ToHex(Ours(msg, pieces)), ToHex(Theirs(msg)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hashes, AgainstCryptopp, ::testing::ValuesIn(kPairs),
+                         [](const auto& info) { return info.param.name; });
+
+// libgcrypt has no RIPEMD-128, so the comparison on random messages that the other three get
+// there is made here.
+TEST(Ripemd128Differential, RandomMessagesInRandomPiecesAgreeWithCryptopp) {
+    std::mt19937 rng(1996);
+    TDCP_ripemd128 h;
+    uint8_t ours[16];
+    for (int trial = 0; trial < 300; ++trial) {
+        const size_t len = trial < 130 ? static_cast<size_t>(trial) : rng() % 5000;
+        const std::vector<uint8_t> msg = RandomVector(rng, len);
+        h.Init();
+        for (size_t pos = 0; pos < len;) {
+            const size_t n = std::min(len - pos, static_cast<size_t>(rng() % 200));
+            h.Update(msg.data() + pos, static_cast<uint32_t>(n));
+            pos += n;
+        }
+        h.Final(ours);
+        ASSERT_EQ(ToHex(ours, sizeof(ours)), ToHex(CryptoppDigest<CryptoPP::RIPEMD128>(msg.data(), len)))
+            << "length " << len;
+    }
 }
 
 struct GcryptCase {
@@ -60,7 +150,7 @@ const std::vector<GcryptCase> kGcryptCases = {
     {TDCP_hashclass::Of<TDCP_tiger>(), GCRY_MD_TIGER1, 64},
 };
 
-TEST(PaddingBoundaries, AgreeWithLibgcryptHoweverTheMessageIsFed) {
+TEST(AgainstLibgcrypt, PaddingBoundariesHoweverTheMessageIsFed) {
     std::mt19937 rng(11811);
     for (const GcryptCase& g : kGcryptCases) {
         SCOPED_TRACE(g.cls.GetAlgorithm());
@@ -75,7 +165,7 @@ TEST(PaddingBoundaries, AgreeWithLibgcryptHoweverTheMessageIsFed) {
     }
 }
 
-TEST(LongMessage, MillionTimesAAgreesWithLibgcrypt) {
+TEST(AgainstLibgcrypt, MillionTimesA) {
     const std::vector<uint8_t> msg(1000000, 'a');
     for (const GcryptCase& g : kGcryptCases) {
         SCOPED_TRACE(g.cls.GetAlgorithm());

@@ -222,12 +222,12 @@ void PrintTo(const Family& f, std::ostream* os) {
     *os << f.name;
 }
 
-class RijndaelSerpentPaths : public ::testing::TestWithParam<std::tuple<Family, CpuPath>> {};
+class AcceleratedPaths : public ::testing::TestWithParam<std::tuple<Family, CpuPath>> {};
 
 // Every line of the file through the single-block calls and, replicated across more blocks than
 // the widest batch, through the batch calls and CBC decryption (zero IV: the first block is the
 // plain decryption, every later one XORs the ciphertext before it back in).
-TEST_P(RijndaelSerpentPaths, KnownAnswerFiles) {
+TEST_P(AcceleratedPaths, KnownAnswerFiles) {
     const auto& [family, path] = GetParam();
     CpuSetting setting(path.setting);
     std::unique_ptr<TDCP_blockcipher> cipher(family.make());
@@ -267,7 +267,7 @@ TEST_P(RijndaelSerpentPaths, KnownAnswerFiles) {
 // The path's output equals the portable code's in every mode, for a long message in one call and
 // cut into calls of whole blocks whose sizes do not line up with any batch width (the chaining
 // value has to carry over from a SIMD pass into the next call exactly).
-TEST_P(RijndaelSerpentPaths, AgreeWithPortableCodeOverCallsOfAnySize) {
+TEST_P(AcceleratedPaths, AgreeWithPortableCodeOverCallsOfAnySize) {
     const auto& [family, path] = GetParam();
     std::mt19937 rng(static_cast<uint32_t>(std::hash<std::string>{}(std::string(family.name) + path.name)));
     const std::vector<uint32_t> pieces = {16 * 5, 16 * 37, 16, 16 * 100, 16 * 3, 16 * 64, 16 * 1 + 16 * 33};
@@ -316,7 +316,7 @@ TEST_P(RijndaelSerpentPaths, AgreeWithPortableCodeOverCallsOfAnySize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, RijndaelSerpentPaths,
+INSTANTIATE_TEST_SUITE_P(EveryPath, AcceleratedPaths,
                          ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::ValuesIn(kPaths)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
@@ -371,9 +371,9 @@ const KeyRule kKeyRules[] = {
     {"Serpent252_is_256_with_10", NewSerpent, 252, [](auto k) { return CutThenByte(k, 31, 0x10); }, 256},
 };
 
-class RijndaelSerpentKeyRule : public ::testing::TestWithParam<KeyRule> {};
+class KeyLengthRule : public ::testing::TestWithParam<KeyRule> {};
 
-TEST_P(RijndaelSerpentKeyRule, ActsAsTheExtendedKey) {
+TEST_P(KeyLengthRule, ActsAsTheExtendedKey) {
     const KeyRule& rule = GetParam();
     std::unique_ptr<TDCP_blockcipher> a(rule.make()), b(rule.make());
     std::mt19937 rng(rule.bits);
@@ -394,7 +394,7 @@ TEST_P(RijndaelSerpentKeyRule, ActsAsTheExtendedKey) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, RijndaelSerpentKeyRule, ::testing::ValuesIn(kKeyRules),
+INSTANTIATE_TEST_SUITE_P(Rules, KeyLengthRule, ::testing::ValuesIn(kKeyRules),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
