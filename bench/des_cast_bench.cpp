@@ -17,11 +17,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/ratio_reporter.h"
 #include "crypto/blockciphers/cast128.h"
 #include "crypto/blockciphers/des.h"
 
@@ -199,32 +199,6 @@ void RunPass(benchmark::State& state, CbcPass pass) {
     SetThroughput(state, buf.size());
 }
 
-// Collects MB/s by benchmark name for the ratio table: the median when the run is repeated
-// (--benchmark_repetitions), otherwise the single measurement.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (!median && r.run_type != Run::RT_Iteration)
-                continue;
-            auto it = r.counters.find("bytes_per_second");
-            if (it == r.counters.end())
-                continue;
-            const std::string name = r.run_name.str();
-            if (median || !medians.count(name))
-                rates[name] = it->second.value / 1e6;
-            if (median)
-                medians.insert(name);
-        }
-    }
-    std::map<std::string, double> rates;
-    std::set<std::string> medians;
-};
-
 std::string BenchName(const Algorithm& a, const Implementation& impl, bool encrypt) {
     return a.name + "/cbc_" + (encrypt ? "encrypt" : "decrypt") + "/" + impl.name;
 }
@@ -257,10 +231,7 @@ int main(int argc, char** argv) {
                 "nettle MB/s (ratio)", "openssl MB/s (ratio)", "vs fastest");
     for (const Algorithm& a : Algorithms())
         for (bool encrypt : {true, false}) {
-            auto rate = [&](const Implementation& impl) {
-                auto it = reporter.rates.find(BenchName(a, impl, encrypt));
-                return it == reporter.rates.end() ? 0.0 : it->second;
-            };
+            auto rate = [&](const Implementation& impl) { return reporter.Rate(BenchName(a, impl, encrypt)); };
             const double ours = rate(kImplementations[0]);
             if (ours == 0)
                 continue;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/ratio_reporter.h"
 #include "crypto/blockciphers/rijndael.h"
 #include "crypto/blockciphers/serpent.h"
 #include "platform/CpuFeatures.h"
@@ -337,55 +338,25 @@ void Register() {
             ->Iterations(1);
 }
 
-// Console output as usual, then one line per peer: its MB/s, ours, ours / theirs, and how much
-// each figure varied over the repetitions. With repetitions the figures are medians.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end())
-                continue;
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                fRates[name] = it->second.value / 1e6;
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                fRates[name] = it->second.value / 1e6;
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "cv")
-                fSpread[name] = it->second.value * 100;
-        }
+// One line per peer: its MB/s, ours, ours / theirs, and how much each figure varied over the
+// repetitions. With repetitions the figures are medians.
+void PrintRatios(const RatioReporter& reporter) {
+    std::printf("\nCBC MB/s (peers %s), medians; ratio = Lockvane / peer; cv = variation over repetitions\n",
+                gHardware ? "with hardware acceleration" : "in software, acceleration off");
+    std::printf("%-48s %9s %6s %9s %6s %7s\n", "case / peer (or our narrower path)", "peer", "cv%", "Lockvane", "cv%",
+                "ratio");
+    for (const auto& [name, rate] : reporter.Values()) {
+        const size_t slash = name.rfind('/');
+        const std::string group = name.substr(0, slash), lib = name.substr(slash + 1);
+        if (lib == "Lockvane")
+            continue;
+        const double ours = reporter.Rate(group, "Lockvane");
+        if (ours <= 0 || rate <= 0)
+            continue;
+        std::printf("%-48s %9.1f %6.1f %9.1f %6.1f %7.2f\n", name.c_str(), rate, reporter.Spread(name), ours,
+                    reporter.Spread(group + "/Lockvane"), ours / rate);
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nCBC MB/s (peers %s), medians; ratio = Lockvane / peer; cv = variation over repetitions\n",
-                    gHardware ? "with hardware acceleration" : "in software, acceleration off");
-        std::printf("%-48s %9s %6s %9s %6s %7s\n", "case / peer (or our narrower path)", "peer", "cv%", "Lockvane",
-                    "cv%", "ratio");
-        for (const auto& [name, rate] : fRates) {
-            const size_t slash = name.rfind('/');
-            const std::string group = name.substr(0, slash), lib = name.substr(slash + 1);
-            if (lib == "Lockvane")
-                continue;
-            const auto ours = fRates.find(group + "/Lockvane");
-            if (ours == fRates.end() || rate <= 0)
-                continue;
-            std::printf("%-48s %9.1f %6.1f %9.1f %6.1f %7.2f\n", name.c_str(), rate, Spread(name), ours->second,
-                        Spread(ours->first), ours->second / rate);
-        }
-    }
-
-private:
-    double Spread(const std::string& name) const {
-        const auto it = fSpread.find(name);
-        return it == fSpread.end() ? 0.0 : it->second;
-    }
-
-    std::map<std::string, double> fRates, fSpread;
-};
+}
 
 // Makes the environment match the requested mode, restarting the program once if it did not.
 void SelectAcceleration(char** argv) {
@@ -406,13 +377,7 @@ void SelectAcceleration(char** argv) {
         execv("/proc/self/exe", argv);
         std::perror("execv /proc/self/exe");  // carry on: the peers then run as the environment says
     }
-    if (!gHardware) {
-        // libgcrypt takes these before its initialisation.
-        for (const char* f : {"intel-aesni", "intel-ssse3", "intel-pclmul", "intel-avx", "intel-avx2",
-                              "intel-vaes-vpclmul", "intel-avx512", "intel-gfni", "intel-sse4.1"})
-            gcry_control(GCRYCTL_DISABLE_HWF, f, nullptr);
-    }
-    InitGcrypt();
+    InitGcrypt(gHardware);
 }
 
 }  // namespace
@@ -447,5 +412,6 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    PrintRatios(reporter);
     return 0;
 }

@@ -21,23 +21,15 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/ratio_reporter.h"
 #include "crypto/registry.h"
 
 namespace {
 
-bool HardwarePeers() {
-    const char* v = std::getenv("LOCKVANE_BENCH_GCRYPT_HW");
-    return v != nullptr && std::strcmp(v, "0") != 0 && *v != '\0';
-}
-
 // Must run before anything else touches libgcrypt: feature switches only count before
 // initialisation.
 std::string StartGcrypt(bool hardware) {
-    if (!hardware)
-        for (const char* f : {"intel-shaext", "intel-ssse3", "intel-avx", "intel-avx2", "intel-bmi2"})
-            gcry_control(GCRYCTL_DISABLE_HWF, f, nullptr);
-    gcry_check_version(nullptr);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    InitGcrypt(hardware);
     // The feature list libgcrypt ended up with, from its configuration report.
     char* text = nullptr;
     size_t size = 0;
@@ -97,33 +89,6 @@ void BM_CryptoppRipemd128(benchmark::State& state) {
     SetThroughput(state, data.size());
 }
 
-// Collects bytes per second by benchmark name while the console shows the usual report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                auto it = r.counters.find("bytes_per_second");
-                if (it != r.counters.end())
-                    rates[r.benchmark_name()].push_back(it->second.value);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // Mean over repetitions; 0 when the benchmark did not run (filtered out).
-    double Rate(const std::string& name) const {
-        auto it = rates.find(name);
-        if (it == rates.end() || it->second.empty())
-            return 0;
-        double sum = 0;
-        for (double v : it->second)
-            sum += v;
-        return sum / static_cast<double>(it->second.size());
-    }
-
-private:
-    std::map<std::string, std::vector<double>> rates;
-};
-
 struct Peer {
     const char* algorithm;  // the list name of our class
     std::string peerName;
@@ -134,7 +99,7 @@ struct Peer {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool hardware = HardwarePeers();
+    const bool hardware = EnvFlag("LOCKVANE_BENCH_GCRYPT_HW");
     const std::string hwf = StartGcrypt(hardware);
     const std::string gcryptName = hardware ? "libgcrypt-hw" : "libgcrypt-sw";
 
@@ -168,8 +133,8 @@ int main(int argc, char** argv) {
     std::printf("\n%-12s %12s %12s %-14s %7s\n", "hash", "ours MB/s", "peer MB/s", "peer", "ratio");
     for (const Peer& p : peers) {
         const std::string base = std::string("Update/") + p.algorithm + "/";
-        const double ours = reporter.Rate(base + "ours") / 1e6;
-        const double theirs = reporter.Rate(base + p.peerName) / 1e6;
+        const double ours = reporter.Rate(base + "ours");
+        const double theirs = reporter.Rate(base + p.peerName);
         if (ours > 0 && theirs > 0)
             std::printf("%-12s %12.1f %12.1f %-14s %7.2f\n", p.algorithm, ours, theirs, p.peerName.c_str(),
                         ours / theirs);

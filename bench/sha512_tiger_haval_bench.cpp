@@ -29,20 +29,11 @@ int havalFinal(void* hcp, mutils_word8* digest);
 namespace {
 
 bool GcryptAccelerated() {
-    const char* v = std::getenv("LOCKVANE_GCRYPT_HWF");
-    return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+    return EnvFlag("LOCKVANE_GCRYPT_HWF");
 }
 
-// Hardware features must be disabled before libgcrypt is initialised.
 void InitGcryptForBench() {
-    static bool done = [] {
-        if (!GcryptAccelerated())
-            for (const char* f : {"intel-ssse3", "intel-avx", "intel-avx2", "intel-bmi2", "intel-shaext"})
-                gcry_control(GCRYCTL_DISABLE_HWF, f, nullptr);
-        InitGcrypt();
-        return true;
-    }();
-    (void)done;
+    InitGcrypt(GcryptAccelerated());
 }
 
 template <typename Hash>

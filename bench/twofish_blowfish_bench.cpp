@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/ratio_reporter.h"
 #include "crypto/blockciphers/blowfish.h"
 #include "crypto/blockciphers/twofish.h"
 
@@ -160,56 +161,32 @@ void RunOpenssl(benchmark::State& state, Config c) {
     SetThroughput(state, buf.size());
 }
 
-// Collects bytes per second by benchmark name while the console reporter prints as usual. With
-// --benchmark_repetitions the median of the repetitions is used.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            auto it = r.counters.find("bytes_per_second");
-            if (it == r.counters.end())
-                continue;
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                fMedian[name] = it->second.value / 1e6;
-            else if (r.run_type == Run::RT_Iteration)
-                fSpeed[name] = it->second.value / 1e6;
-        }
+// One line per GROUP (names are GROUP/IMPLEMENTATION) that has our figure: ours, then each
+// peer with the ratio ours / peer, then the ratio to the fastest peer.
+void PrintRatios(const RatioReporter& reporter) {
+    std::map<std::string, std::map<std::string, double>> groups;
+    for (const auto& [name, mbs] : reporter.Values()) {
+        const size_t slash = name.rfind('/');
+        groups[name.substr(0, slash)][name.substr(slash + 1)] = mbs;
     }
-
-    // Names are GROUP/IMPLEMENTATION; every group with our figure gets one line.
-    void PrintRatios() const {
-        std::map<std::string, std::map<std::string, double>> groups;
-        for (const auto& [name, mbs] : fSpeed) {
-            const size_t slash = name.rfind('/');
-            auto median = fMedian.find(name);
-            groups[name.substr(0, slash)][name.substr(slash + 1)] = median != fMedian.end() ? median->second : mbs;
-        }
-        std::printf("\n%-28s %9s  %s\n", "CBC, 64 KiB in place", "ours MB/s", "peers MB/s (ours / peer)");
-        for (const auto& [group, impls] : groups) {
-            auto ours = impls.find("ours");
-            if (ours == impls.end())
+    std::printf("\n%-28s %9s  %s\n", "CBC, 64 KiB in place", "ours MB/s", "peers MB/s (ours / peer)");
+    for (const auto& [group, impls] : groups) {
+        auto ours = impls.find("ours");
+        if (ours == impls.end())
+            continue;
+        std::printf("%-28s %9.1f ", group.c_str(), ours->second);
+        double fastest = 0;
+        for (const auto& [impl, mbs] : impls) {
+            if (impl == "ours")
                 continue;
-            std::printf("%-28s %9.1f ", group.c_str(), ours->second);
-            double fastest = 0;
-            for (const auto& [impl, mbs] : impls) {
-                if (impl == "ours")
-                    continue;
-                fastest = std::max(fastest, mbs);
-                std::printf(" %s %.1f (%.2fx)", impl.c_str(), mbs, ours->second / mbs);
-            }
-            if (fastest > 0)
-                std::printf("  vs fastest %.2fx", ours->second / fastest);
-            std::printf("\n");
+            fastest = std::max(fastest, mbs);
+            std::printf(" %s %.1f (%.2fx)", impl.c_str(), mbs, ours->second / mbs);
         }
+        if (fastest > 0)
+            std::printf("  vs fastest %.2fx", ours->second / fastest);
+        std::printf("\n");
     }
-
-private:
-    std::map<std::string, double> fSpeed, fMedian;
-};
+}
 
 void RegisterAll() {
     struct Impl {
@@ -249,7 +226,7 @@ int main(int argc, char** argv) {
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }
