@@ -39,6 +39,7 @@
 #include "crypto/blockciphers/rijndael.h"
 #include "crypto/blockciphers/serpent.h"
 #include "platform/CpuFeatures.h"
+#include "platform/Hex.h"
 
 extern char** environ;
 
@@ -204,16 +205,6 @@ void BM_OpenSSL(benchmark::State& state, int bits, bool encrypt) {
 
 constexpr int64_t kProcessBytes = int64_t{128} << 20;
 
-std::string Hex(const uint8_t* p, size_t n) {
-    static const char* kDigits = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += kDigits[p[i] >> 4];
-        s += kDigits[p[i] & 15];
-    }
-    return s;
-}
-
 // A folder in /dev/shm with a 128 MiB input, made when a process case first runs and removed
 // with everything in it when the program ends.
 class ProcessFiles {
@@ -247,7 +238,7 @@ const std::string& ProcessDir() {
 // The command line that decrypts the input into out-<who> with AES-256-CBC, the same key and IV.
 std::vector<std::string> DecryptCommand(const std::string& who) {
     const std::string dir = ProcessDir();
-    const std::string key = Hex(BenchKey(256).data(), 32), iv = Hex(kIV, 16);
+    const std::string key = HexText(BenchKey(256).data(), 32), iv = HexText(kIV, 16);
     if (who == "Lockvane")
         return {LOCKVANE_CLI_PATH,    "cipher", "-c", "Rijndael", "-k", key, "--iv", iv, "-d", dir + "/input",
                 dir + "/out-Lockvane"};

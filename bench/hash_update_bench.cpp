@@ -28,6 +28,7 @@
 #include "bench/bench_util.h"
 #include "bench/ratio_reporter.h"
 #include "crypto/registry.h"
+#include "platform/Hex.h"
 
 // mhash's HAVAL context functions; the context layout is private, so it gets ample room.
 extern "C" {
@@ -109,10 +110,7 @@ void BM_MhashHaval5(benchmark::State& state) {
     static const char kEmpty[] = "BE417BB4DD5CFB76C7126F4F8EEB1553A449039307B1A3CD451DBFDC0FBBE330";
     havalInit(ctx, 5, 256);
     havalFinal(ctx, digest);
-    char hex[65];
-    for (int i = 0; i < 32; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02X", digest[i]);
-    if (std::strcmp(hex, kEmpty) != 0) {
+    if (HexText(digest, sizeof(digest), true) != kEmpty) {
         state.SkipWithError("mhash havalInit does not give HAVAL-256/5");
         return;
     }
