@@ -2,7 +2,7 @@
 // routine this processor gets and on the portable code (LOCKVANE_CPU=portable), next to
 // OpenSSL's EVP digests with all their processor-specific code, in the same run. A table of
 // ratios follows (medians with --benchmark_repetitions). The libgcrypt comparisons are in
-// ripemd_sha_bench and sha512_tiger_haval_bench.
+// hash_update_bench.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 

@@ -13,10 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "verdict/MagicDescription.h"
 #include "verdict/Verdict.h"
 
@@ -149,34 +150,13 @@ BENCHMARK(BM_NoiseFalsePositives)
 
 // ---- the summary table ----
 
-// CPU time per call in microseconds by benchmark name: the median when the run is repeated
-// (--benchmark_repetitions), otherwise the single measurement.
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.error_occurred || (!median && r.run_type != Run::RT_Iteration))
-                continue;
-            const std::string name = r.run_name.str();
-            if (median || !fMedians.count(name))
-                Micros[name] = r.GetAdjustedCPUTime();  // the benchmarks' unit is microseconds
-            if (median)
-                fMedians.insert(name);
-        }
-    }
-    std::map<std::string, double> Micros;
+// CPU time per call in microseconds (the benchmarks' unit), by benchmark name.
+std::optional<double> CpuMicros(const benchmark::BenchmarkReporter::Run& r) {
+    return r.GetAdjustedCPUTime();
+}
 
-private:
-    std::set<std::string> fMedians;
-};
-
-void PrintTimes(const TimeReporter& reporter) {
-    auto time = [&](const std::string& name) {
-        const auto it = reporter.Micros.find(name);
-        return it == reporter.Micros.end() ? 0.0 : it->second;
-    };
+void PrintTimes(const MedianReporter& reporter) {
+    auto time = [&](const std::string& name) { return reporter.Value(name); };
     std::printf("\nCPU microseconds per head; ratio = verdict / libmagic's magic_buffer on the same bytes\n");
     std::printf("%-22s %10s %14s %10s %8s\n", "head", "verdict", "+description", "libmagic", "ratio");
     for (const char* length : {"16", "512", "4096", "65536"}) {
@@ -273,7 +253,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    TimeReporter reporter;
+    MedianReporter reporter(&CpuMicros);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintTimes(reporter);

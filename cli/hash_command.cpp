@@ -7,6 +7,7 @@
 #include "cli/algorithms.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "platform/Hex.h"
 #include "platform/Streams.h"
 
 int CmdHash(const std::vector<std::string>& args) {
@@ -39,13 +40,7 @@ int CmdHash(const std::vector<std::string>& args) {
                 hash->Update(buf.data(), n);
             }
             hash->Final(digest.data());
-            std::string hex;
-            static const char* kDigits = "0123456789abcdef";
-            for (uint8_t b : digest) {
-                hex += kDigits[b >> 4];
-                hex += kDigits[b & 15];
-            }
-            std::printf("%s  %s\n", hex.c_str(), file.c_str());
+            std::printf("%s  %s\n", HexText(digest.data(), digest.size()).c_str(), file.c_str());
         } catch (const std::exception& e) {
             hash->Burn();
             std::fprintf(stderr, "lockvane-cli: %s\n", e.what());

@@ -40,6 +40,17 @@ const std::vector<TDCP_cipherclass>& CipherClasses() {
     return classes;
 }
 
+const std::vector<TDCP_cipherclass>& BlockCipherClasses() {
+    static const std::vector<TDCP_cipherclass> classes = [] {
+        std::vector<TDCP_cipherclass> blocks;
+        for (const TDCP_cipherclass& c : CipherClasses())
+            if (c.IsBlockCipher())
+                blocks.push_back(c);
+        return blocks;
+    }();
+    return classes;
+}
+
 const std::vector<TDCP_hashclass>& HashClasses() {
     static const std::vector<TDCP_hashclass> classes = {
         TDCP_hashclass::Of<TDCP_haval>(),

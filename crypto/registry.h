@@ -46,6 +46,8 @@ private:
 };
 
 const std::vector<TDCP_cipherclass>& CipherClasses();
+// The block ciphers of CipherClasses, in the same order.
+const std::vector<TDCP_cipherclass>& BlockCipherClasses();
 const std::vector<TDCP_hashclass>& HashClasses();
 
 // Looks a name up as the command line does: ignoring case, blanks and hyphens ("thinice",

@@ -1,5 +1,8 @@
-// Loads and stores of little- and big-endian words from unaligned byte buffers. Every
-// algorithm reads and writes its words through these helpers.
+// Loads and stores of little- and big-endian words from unaligned byte buffers, byte swaps and
+// rotations. Every algorithm reads and writes its words through these helpers. The swaps,
+// rotations and the words made of single bytes are constexpr, so constant tables can be built
+// with them at compile time; the loads and stores go through memcpy on untyped buffers and are
+// for run time.
 #pragma once
 
 #include <bit>
@@ -19,11 +22,25 @@ inline void store_native(void* p, T v) {
     std::memcpy(p, &v, sizeof(T));
 }
 
-inline uint16_t bswap16(uint16_t v) { return __builtin_bswap16(v); }
-inline uint32_t bswap32(uint32_t v) { return __builtin_bswap32(v); }
-inline uint64_t bswap64(uint64_t v) { return __builtin_bswap64(v); }
+constexpr uint16_t bswap16(uint16_t v) {
+    return __builtin_bswap16(v);
+}
+constexpr uint32_t bswap32(uint32_t v) {
+    return __builtin_bswap32(v);
+}
+constexpr uint64_t bswap64(uint64_t v) {
+    return __builtin_bswap64(v);
+}
 
 constexpr bool kLittle = std::endian::native == std::endian::little;
+
+// The word load_le32 / load_be32 would read from the bytes b0, b1, b2, b3 in memory order.
+constexpr uint32_t le32(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    return uint32_t{b0} | uint32_t{b1} << 8 | uint32_t{b2} << 16 | uint32_t{b3} << 24;
+}
+constexpr uint32_t be32(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    return le32(b3, b2, b1, b0);
+}
 
 inline uint32_t load_le32(const void* p) {
     uint32_t v = load_native<uint32_t>(p);
@@ -45,15 +62,33 @@ inline uint16_t load_le16(const void* p) {
     uint16_t v = load_native<uint16_t>(p);
     return kLittle ? v : bswap16(v);
 }
-inline void store_le32(void* p, uint32_t v) { store_native<uint32_t>(p, kLittle ? v : bswap32(v)); }
-inline void store_be32(void* p, uint32_t v) { store_native<uint32_t>(p, kLittle ? bswap32(v) : v); }
-inline void store_le64(void* p, uint64_t v) { store_native<uint64_t>(p, kLittle ? v : bswap64(v)); }
-inline void store_be64(void* p, uint64_t v) { store_native<uint64_t>(p, kLittle ? bswap64(v) : v); }
-inline void store_le16(void* p, uint16_t v) { store_native<uint16_t>(p, kLittle ? v : bswap16(v)); }
+inline void store_le32(void* p, uint32_t v) {
+    store_native<uint32_t>(p, kLittle ? v : bswap32(v));
+}
+inline void store_be32(void* p, uint32_t v) {
+    store_native<uint32_t>(p, kLittle ? bswap32(v) : v);
+}
+inline void store_le64(void* p, uint64_t v) {
+    store_native<uint64_t>(p, kLittle ? v : bswap64(v));
+}
+inline void store_be64(void* p, uint64_t v) {
+    store_native<uint64_t>(p, kLittle ? bswap64(v) : v);
+}
+inline void store_le16(void* p, uint16_t v) {
+    store_native<uint16_t>(p, kLittle ? v : bswap16(v));
+}
 
-inline uint32_t rotl32(uint32_t v, int n) { return std::rotl(v, n); }
-inline uint32_t rotr32(uint32_t v, int n) { return std::rotr(v, n); }
-inline uint64_t rotl64(uint64_t v, int n) { return std::rotl(v, n); }
-inline uint64_t rotr64(uint64_t v, int n) { return std::rotr(v, n); }
+constexpr uint32_t rotl32(uint32_t v, int n) {
+    return std::rotl(v, n);
+}
+constexpr uint32_t rotr32(uint32_t v, int n) {
+    return std::rotr(v, n);
+}
+constexpr uint64_t rotl64(uint64_t v, int n) {
+    return std::rotl(v, n);
+}
+constexpr uint64_t rotr64(uint64_t v, int n) {
+    return std::rotr(v, n);
+}
 
 }  // namespace bo

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
@@ -406,17 +407,6 @@ bool TDCP_blowfish::SelfTest() {
          {0x01, 0xA1, 0xD6, 0xD0, 0x39, 0x77, 0x67, 0x42},
          {0x59, 0xC6, 0x82, 0x45, 0xEB, 0x05, 0x28, 0x2B}},
     };
-    auto cipher = std::make_unique<TDCP_blowfish>(nullptr);
-    bool ok = true;
-    for (const Case& c : kCases) {
-        uint8_t block[8];
-        cipher->Init(c.key, 64, nullptr);
-        cipher->EncryptECB(c.plain, block);
-        ok = ok && std::memcmp(block, c.cipher, 8) == 0;
-        cipher->Reset();
-        cipher->DecryptECB(block, block);
-        ok = ok && std::memcmp(block, c.plain, 8) == 0;
-        cipher->Burn();
-    }
-    return ok;
+    return CipherSelfTest<TDCP_blowfish>({{kCases[0].key, 64, kCases[0].plain, kCases[0].cipher},
+                                          {kCases[1].key, 64, kCases[1].plain, kCases[1].cipher}});
 }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
@@ -361,17 +362,17 @@ void SixteenSubkeys(uint32_t* x, uint32_t* k) {
 
 // The three round functions; Ia is the most significant byte of I.
 inline uint32_t F1(uint32_t d, uint32_t km, uint32_t kr) {
-    const uint32_t i = std::rotl(km + d, static_cast<int>(kr));
+    const uint32_t i = bo::rotl32(km + d, static_cast<int>(kr));
     return ((kS[0][i >> 24] ^ kS[1][(i >> 16) & 0xFF]) - kS[2][(i >> 8) & 0xFF]) + kS[3][i & 0xFF];
 }
 
 inline uint32_t F2(uint32_t d, uint32_t km, uint32_t kr) {
-    const uint32_t i = std::rotl(km ^ d, static_cast<int>(kr));
+    const uint32_t i = bo::rotl32(km ^ d, static_cast<int>(kr));
     return ((kS[0][i >> 24] - kS[1][(i >> 16) & 0xFF]) + kS[2][(i >> 8) & 0xFF]) ^ kS[3][i & 0xFF];
 }
 
 inline uint32_t F3(uint32_t d, uint32_t km, uint32_t kr) {
-    const uint32_t i = std::rotl(km - d, static_cast<int>(kr));
+    const uint32_t i = bo::rotl32(km - d, static_cast<int>(kr));
     return ((kS[0][i >> 24] + kS[1][(i >> 16) & 0xFF]) ^ kS[2][(i >> 8) & 0xFF]) - kS[3][i & 0xFF];
 }
 
@@ -638,20 +639,9 @@ bool TDCP_cast128::SelfTest() {
     static const uint8_t kKey[16] = {0x01, 0x23, 0x45, 0x67, 0x12, 0x34, 0x56, 0x78,
                                      0x23, 0x45, 0x67, 0x89, 0x34, 0x56, 0x78, 0x9A};
     static const uint8_t kPlain[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-    static const uint32_t kSizes[3] = {128, 80, 40};
     static const uint8_t kCipher[3][8] = {{0x23, 0x8B, 0x4F, 0xE5, 0x84, 0x7E, 0x44, 0xB2},
                                           {0xEB, 0x6A, 0x71, 0x1A, 0x2C, 0x02, 0x27, 0x1B},
                                           {0x7A, 0xC8, 0x16, 0xD1, 0x6E, 0x9B, 0x30, 0x2E}};
-    TDCP_cast128 cipher(nullptr);
-    bool ok = true;
-    for (int v = 0; v < 3; ++v) {
-        uint8_t block[8];
-        cipher.Init(kKey, kSizes[v], nullptr);
-        cipher.EncryptECB(kPlain, block);
-        ok = std::memcmp(block, kCipher[v], 8) == 0 && ok;
-        cipher.DecryptECB(block, block);
-        ok = std::memcmp(block, kPlain, 8) == 0 && ok;
-        cipher.Burn();
-    }
-    return ok;
+    return CipherSelfTest<TDCP_cast128>(
+        {{kKey, 128, kPlain, kCipher[0]}, {kKey, 80, kPlain, kCipher[1]}, {kKey, 40, kPlain, kCipher[2]}});
 }

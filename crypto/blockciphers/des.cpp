@@ -10,6 +10,7 @@
 #include "platform/SecureWipe.h"
 
 #include "crypto/blockciphers/bytelanes.h"
+#include "crypto/selftest.h"
 
 namespace {
 
@@ -117,14 +118,14 @@ constexpr void InitialPermutation(uint32_t& w0, uint32_t& w1) {
     SwapBits(w1, w0, 2, 0x33333333);
     SwapBits(w0, w1, 8, 0x00FF00FF);
     SwapBits(w1, w0, 1, 0x55555555);
-    w0 = std::rotl(w0, 3);
-    w1 = std::rotl(w1, 3);
+    w0 = bo::rotl32(w0, 3);
+    w1 = bo::rotl32(w1, 3);
 }
 
 // The inverse: the first half of the pre-output block is expected in w1, the second in w0.
 constexpr void FinalPermutation(uint32_t& w0, uint32_t& w1) {
-    w0 = std::rotr(w0, 3);
-    w1 = std::rotr(w1, 3);
+    w0 = bo::rotr32(w0, 3);
+    w1 = bo::rotr32(w1, 3);
     SwapBits(w1, w0, 1, 0x55555555);
     SwapBits(w0, w1, 8, 0x00FF00FF);
     SwapBits(w1, w0, 2, 0x33333333);
@@ -401,11 +402,11 @@ static_assert(kKey.ok, "the key bits from C and D must fall into separate halves
 constexpr uint32_t kFieldBits = 0xFCFCFCFC;
 
 constexpr uint64_t Expand(uint32_t h) {
-    return (h & kFieldBits) | uint64_t{std::rotr(h, 4) & kFieldBits} << 32;
+    return (h & kFieldBits) | uint64_t{bo::rotr32(h, 4) & kFieldBits} << 32;
 }
 
 constexpr uint32_t Compress(uint64_t x) {
-    return (static_cast<uint32_t>(x) & kFieldBits) | (std::rotl(static_cast<uint32_t>(x >> 32), 4) & ~kFieldBits);
+    return (static_cast<uint32_t>(x) & kFieldBits) | (bo::rotl32(static_cast<uint32_t>(x >> 32), 4) & ~kFieldBits);
 }
 
 constexpr bool ExpansionKeepsEveryBit() {
@@ -660,7 +661,7 @@ alignas(64) constexpr LaneTables kLaneSp = DeriveLaneTables();
 void MakeLaneKeys(const uint64_t* keys, int rounds, uint32_t (*lane)[8]) {
     for (int r = 0; r < rounds; ++r) {
         const uint32_t k0 = static_cast<uint32_t>(keys[r]);
-        const uint32_t k1 = std::rotl(static_cast<uint32_t>(keys[r] >> 32), 4);
+        const uint32_t k1 = bo::rotl32(static_cast<uint32_t>(keys[r] >> 32), 4);
         for (int m = 0; m < 4; ++m) {
             lane[r][m] = ((k0 >> (8 * m)) & 0xFF) * 0x01010101u;
             lane[r][4 + m] = ((k1 >> (8 * m)) & 0xFF) * 0x01010101u;
@@ -764,7 +765,7 @@ BYTE_LANES_END
 
 // The round keys as the rounds use them: k0 and k1 expanded into one word.
 constexpr uint64_t ExpandRoundKey(uint32_t k0, uint32_t k1) {
-    return (k0 & kFieldBits) | uint64_t{std::rotr(k1, 4) & kFieldBits} << 32;
+    return (k0 & kFieldBits) | uint64_t{bo::rotr32(k1, 4) & kFieldBits} << 32;
 }
 
 // Sixteen round keys in encryption order from 8 key bytes.
@@ -779,8 +780,8 @@ void MakeRoundKeys(const uint8_t* Key, uint64_t* Keys) {
             kKey.c[0][GroupC0(c)] | kKey.c[1][GroupC1(c)] | kKey.c[2][GroupC2(c)] | kKey.c[3][GroupC3(c)];
         const uint32_t fromD =
             kKey.d[0][GroupD0(d)] | kKey.d[1][GroupD1(d)] | kKey.d[2][GroupD2(d)] | kKey.d[3][GroupD3(d)];
-        Keys[round] = ExpandRoundKey(std::rotl((fromC & 0x0000FFFF) | (fromD << 16), 2),
-                                     std::rotl((fromC >> 16) | (fromD & 0xFFFF0000), 6));
+        Keys[round] = ExpandRoundKey(bo::rotl32((fromC & 0x0000FFFF) | (fromD << 16), 2),
+                                     bo::rotl32((fromC >> 16) | (fromD & 0xFFFF0000), 6));
     }
 }
 
@@ -887,21 +888,6 @@ void TDCP_des::ScheduleKey(const void* Key, uint32_t Size) {
     SecureZero(key, sizeof(key));
 }
 
-namespace {
-
-// Init without IV, encrypt and compare, decrypt in place and compare.
-bool KnownAnswer(TDCP_blockcipher64& cipher, const uint8_t* Key, uint32_t KeyBits, const uint8_t* Plain,
-                 const uint8_t* Expected) {
-    uint8_t block[8];
-    cipher.Init(Key, KeyBits, nullptr);
-    cipher.EncryptECB(Plain, block);
-    bool ok = std::memcmp(block, Expected, 8) == 0;
-    cipher.DecryptECB(block, block);
-    return std::memcmp(block, Plain, 8) == 0 && ok;
-}
-
-}  // namespace
-
 bool TDCP_des::SelfTest() {
     // Two entries of the substitution-table known-answer test for DES.
     static const uint8_t kKey1[8] = {0x01, 0x70, 0xF1, 0x75, 0x46, 0x8F, 0xB5, 0xE6};
@@ -910,12 +896,7 @@ bool TDCP_des::SelfTest() {
     static const uint8_t kKey2[8] = {0x02, 0x58, 0x16, 0x16, 0x46, 0x29, 0xB0, 0x07};
     static const uint8_t kPlain2[8] = {0x48, 0x0D, 0x39, 0x00, 0x6E, 0xE7, 0x62, 0xF2};
     static const uint8_t kCipher2[8] = {0xA1, 0xF9, 0x91, 0x55, 0x41, 0x02, 0x0B, 0x56};
-    TDCP_des cipher(nullptr);
-    const bool ok1 = KnownAnswer(cipher, kKey1, 64, kPlain1, kCipher1);
-    cipher.Burn();
-    const bool ok2 = KnownAnswer(cipher, kKey2, 64, kPlain2, kCipher2);
-    cipher.Burn();
-    return ok1 && ok2;
+    return CipherSelfTest<TDCP_des>({{kKey1, 64, kPlain1, kCipher1}, {kKey2, 64, kPlain2, kCipher2}});
 }
 
 // ---- TDCP_3des
@@ -935,6 +916,5 @@ bool TDCP_3des::SelfTest() {
                                      0xA2, 0x38, 0x54, 0x4A, 0x0E, 0x1F, 0xA7, 0x9E, 0xF7, 0x68, 0x10, 0xCD};
     static const uint8_t kPlain[8] = {0x32, 0x9D, 0x86, 0xBD, 0xF1, 0xBC, 0x5A, 0xF4};
     static const uint8_t kCipher[8] = {0xD9, 0x46, 0xC2, 0x75, 0x6D, 0x78, 0x63, 0x3F};
-    TDCP_3des cipher(nullptr);
-    return KnownAnswer(cipher, kKey, 192, kPlain, kCipher);
+    return CipherSelfTest<TDCP_3des>({{kKey, 192, kPlain, kCipher}});
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
@@ -231,41 +232,25 @@ void TDCP_customice::DecryptBlocks(const void* Indata, void* Outdata, uint32_t C
 
 namespace {
 
-// Init with the key and no IV, encrypt the plaintext and compare, Reset, decrypt in place and
-// compare, Burn.
-template <typename Ice>
-bool IceSelfTest(const uint8_t* Key, uint32_t KeyBits, const uint8_t* Expected) {
-    static const uint8_t kPlain[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
-    auto cipher = std::make_unique<Ice>(nullptr);
-    uint8_t block[8];
-    cipher->Init(Key, KeyBits, nullptr);
-    cipher->EncryptECB(kPlain, block);
-    bool ok = std::memcmp(block, Expected, 8) == 0;
-    cipher->Reset();
-    cipher->DecryptECB(block, block);
-    ok = ok && std::memcmp(block, kPlain, 8) == 0;
-    cipher->Burn();
-    return ok;
-}
-
-// The designer's published test key for the 64-bit variants.
+// The designer's published test plaintext, and the test key of the 64-bit variants.
+constexpr uint8_t kPlain[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
 constexpr uint8_t kKey64[8] = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x23, 0x45, 0x67};
 
 }  // namespace
 
 bool TDCP_ice::SelfTest() {
     static const uint8_t kCipher[8] = {0x7D, 0x6E, 0xF1, 0xEF, 0x30, 0xD4, 0x7A, 0x96};
-    return IceSelfTest<TDCP_ice>(kKey64, 64, kCipher);
+    return CipherSelfTest<TDCP_ice>({{kKey64, 64, kPlain, kCipher}});
 }
 
 bool TDCP_thinice::SelfTest() {
     static const uint8_t kCipher[8] = {0xDE, 0x24, 0x0D, 0x83, 0xA0, 0x0A, 0x9C, 0xC0};
-    return IceSelfTest<TDCP_thinice>(kKey64, 64, kCipher);
+    return CipherSelfTest<TDCP_thinice>({{kKey64, 64, kPlain, kCipher}});
 }
 
 bool TDCP_ice2::SelfTest() {
     static const uint8_t kKey[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                      0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
     static const uint8_t kCipher[8] = {0xF9, 0x48, 0x40, 0xD8, 0x69, 0x72, 0xF2, 0x1C};
-    return IceSelfTest<TDCP_ice2>(kKey, 128, kCipher);
+    return CipherSelfTest<TDCP_ice2>({{kKey, 128, kPlain, kCipher}});
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
@@ -356,16 +357,5 @@ bool TDCP_rc2::SelfTest() {
         {0xDB, 0x66, 0x01, 0x5B, 0x97, 0x95, 0x4A, 0x43},
     };
     static const uint8_t kPlain[8] = {0};
-    auto cipher = std::make_unique<TDCP_rc2>(nullptr);
-    bool ok = true;
-    for (int v = 0; v < 2; ++v) {
-        uint8_t block[8];
-        cipher->Init(kKeys[v], 128, nullptr);
-        cipher->EncryptECB(kPlain, block);
-        ok = ok && std::memcmp(block, kCipher[v], 8) == 0;
-        cipher->DecryptECB(block, block);
-        ok = ok && std::memcmp(block, kPlain, 8) == 0;
-        cipher->Burn();
-    }
-    return ok;
+    return CipherSelfTest<TDCP_rc2>({{kKeys[0], 128, kPlain, kCipher[0]}, {kKeys[1], 128, kPlain, kCipher[1]}});
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "crypto/blockciphers/rijndael_keyschedule.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
@@ -64,15 +65,6 @@ constexpr uint8_t GfMul(uint8_t a, uint8_t b) {
     return p;
 }
 
-// A column word from four bytes in memory order (byte 0 in the low bits, as load_le32 reads it).
-constexpr uint32_t Word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
-    return uint32_t(b0) | uint32_t(b1) << 8 | uint32_t(b2) << 16 | uint32_t(b3) << 24;
-}
-
-constexpr uint32_t Rotl(uint32_t v, int n) {
-    return n ? (v << n) | (v >> (32 - n)) : v;
-}
-
 using Table4 = std::array<std::array<uint32_t, 256>, 4>;
 
 // Table j, entry x: the column that byte x contributes to when it sits in row j, after the byte
@@ -82,9 +74,10 @@ constexpr Table4 MakeTables(const uint8_t* sub, uint8_t m0, uint8_t m1, uint8_t 
     Table4 t{};
     for (int x = 0; x < 256; ++x) {
         const uint8_t s = sub ? sub[x] : static_cast<uint8_t>(x);
-        const uint32_t w = Word(GfMul(s, m0), GfMul(s, m1), GfMul(s, m2), GfMul(s, m3));
+        // A column word holds its four bytes in memory order, byte 0 in the low bits.
+        const uint32_t w = bo::le32(GfMul(s, m0), GfMul(s, m1), GfMul(s, m2), GfMul(s, m3));
         for (int j = 0; j < 4; ++j)
-            t[j][x] = Rotl(w, 8 * j);
+            t[j][x] = bo::rotl32(w, 8 * j);
     }
     return t;
 }
@@ -108,7 +101,7 @@ inline void StoreBlock(uint8_t* out, uint32_t w0, uint32_t w1, uint32_t w2, uint
 }
 
 uint32_t SubWord(uint32_t w) {
-    return Word(kSbox[w & 0xff], kSbox[(w >> 8) & 0xff], kSbox[(w >> 16) & 0xff], kSbox[w >> 24]);
+    return bo::le32(kSbox[w & 0xff], kSbox[(w >> 8) & 0xff], kSbox[(w >> 16) & 0xff], kSbox[w >> 24]);
 }
 
 uint32_t InvMixColumn(uint32_t w) {
@@ -175,10 +168,10 @@ inline void DecryptRounds(const Row* k, uint32_t& s0, uint32_t& s1, uint32_t& s2
     }
     const uint8_t* Si = kInvSbox;
     const uint32_t* kl = k[0];
-    const uint32_t t0 = Word(Si[s0 & 0xff], Si[(s3 >> 8) & 0xff], Si[(s2 >> 16) & 0xff], Si[s1 >> 24]) ^ kl[0];
-    const uint32_t t1 = Word(Si[s1 & 0xff], Si[(s0 >> 8) & 0xff], Si[(s3 >> 16) & 0xff], Si[s2 >> 24]) ^ kl[1];
-    const uint32_t t2 = Word(Si[s2 & 0xff], Si[(s1 >> 8) & 0xff], Si[(s0 >> 16) & 0xff], Si[s3 >> 24]) ^ kl[2];
-    const uint32_t t3 = Word(Si[s3 & 0xff], Si[(s2 >> 8) & 0xff], Si[(s1 >> 16) & 0xff], Si[s0 >> 24]) ^ kl[3];
+    const uint32_t t0 = bo::le32(Si[s0 & 0xff], Si[(s3 >> 8) & 0xff], Si[(s2 >> 16) & 0xff], Si[s1 >> 24]) ^ kl[0];
+    const uint32_t t1 = bo::le32(Si[s1 & 0xff], Si[(s0 >> 8) & 0xff], Si[(s3 >> 16) & 0xff], Si[s2 >> 24]) ^ kl[1];
+    const uint32_t t2 = bo::le32(Si[s2 & 0xff], Si[(s1 >> 8) & 0xff], Si[(s0 >> 16) & 0xff], Si[s3 >> 24]) ^ kl[2];
+    const uint32_t t3 = bo::le32(Si[s3 & 0xff], Si[(s2 >> 8) & 0xff], Si[(s1 >> 16) & 0xff], Si[s0 >> 24]) ^ kl[3];
     s0 = t0;
     s1 = t1;
     s2 = t2;
@@ -328,16 +321,6 @@ bool TDCP_rijndael::SelfTest() {
         {0xd8, 0xf5, 0x32, 0x53, 0x82, 0x89, 0xef, 0x7d, 0x06, 0xb5, 0x06, 0xa4, 0xfd, 0x5b, 0xe9, 0xc9},
         {0xdf, 0xf4, 0x94, 0x5e, 0x03, 0x36, 0xdf, 0x4c, 0x1c, 0x56, 0xbc, 0x70, 0x0e, 0xff, 0x83, 0x7f},
         {0x19, 0x46, 0xda, 0xbf, 0x6a, 0x03, 0xa2, 0xa2, 0xc3, 0xd0, 0xb0, 0x50, 0x80, 0xae, 0xd6, 0xfc}};
-    auto cipher = std::make_unique<TDCP_rijndael>(nullptr);
-    bool ok = true;
-    uint8_t block[16];
-    for (int i = 0; i < 3; ++i) {
-        cipher->Init(kKey, 128 + 64 * i, nullptr);
-        cipher->EncryptECB(kPlain[i], block);
-        ok = ok && std::memcmp(block, kCipher[i], 16) == 0;
-        cipher->DecryptECB(block, block);
-        cipher->Burn();
-        ok = ok && std::memcmp(block, kPlain[i], 16) == 0;
-    }
-    return ok;
+    return CipherSelfTest<TDCP_rijndael>(
+        {{kKey, 128, kPlain[0], kCipher[0]}, {kKey, 192, kPlain[1], kCipher[1]}, {kKey, 256, kPlain[2], kCipher[2]}});
 }

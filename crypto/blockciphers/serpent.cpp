@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "crypto/blockciphers/serpent_bitslice.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
@@ -145,17 +146,6 @@ bool TDCP_serpent::SelfTest() {
         {0x96, 0xfb, 0x5a, 0x5b, 0x36, 0x83, 0x14, 0xa0, 0x19, 0xe0, 0x58, 0xf2, 0x82, 0x0d, 0xb2, 0x0f},
         {0x18, 0xf7, 0x79, 0xa2, 0xd4, 0xaf, 0x65, 0x4b, 0x99, 0x33, 0xad, 0x80, 0xc8, 0x65, 0xa9, 0x76},
         {0x28, 0x68, 0xb7, 0xa2, 0xd2, 0x8e, 0xcd, 0x5e, 0x4f, 0xde, 0xfa, 0xc3, 0xc4, 0x33, 0x00, 0x74}};
-    auto cipher = std::make_unique<TDCP_serpent>(nullptr);
-    bool ok = true;
-    uint8_t block[16];
-    for (int i = 0; i < 3; ++i) {
-        const uint32_t bits = 128 + 64 * i;
-        cipher->Init(kKey + 32 - bits / 8, bits, nullptr);
-        cipher->EncryptECB(kPlain, block);
-        ok = ok && std::memcmp(block, kCipher[i], 16) == 0;
-        cipher->DecryptECB(block, block);
-        cipher->Burn();
-        ok = ok && std::memcmp(block, kPlain, 16) == 0;
-    }
-    return ok;
+    return CipherSelfTest<TDCP_serpent>(
+        {{kKey + 16, 128, kPlain, kCipher[0]}, {kKey + 8, 192, kPlain, kCipher[1]}, {kKey, 256, kPlain, kCipher[2]}});
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
@@ -108,13 +109,5 @@ bool TDCP_tea::SelfTest() {
     static const uint8_t kKey[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
                                      0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
     static const uint8_t kPlain[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-    auto cipher = std::make_unique<TDCP_tea>(nullptr);
-    uint8_t block[8];
-    cipher->Init(kKey, 128, nullptr);
-    cipher->EncryptECB(kPlain, block);
-    bool ok = std::memcmp(block, kPlain, 8) != 0;
-    cipher->DecryptECB(block, block);
-    ok = ok && std::memcmp(block, kPlain, 8) == 0;
-    cipher->Burn();
-    return ok;
+    return CipherSelfTest<TDCP_tea>({{kKey, 128, kPlain, nullptr}});
 }

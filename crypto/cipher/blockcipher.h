@@ -18,7 +18,7 @@ class TDCP_blockcipher : public TDCP_cipher {
 public:
     explicit TDCP_blockcipher(TComponent* AOwner = nullptr) : TDCP_cipher(AOwner) {}
 
-    static int32_t GetBlockSize() { return -1; }
+    static constexpr int32_t GetBlockSize() { return -1; }
     virtual int32_t BlockSize() const { return GetBlockSize(); }
     void SetBlockSize(int32_t) {}
 
@@ -115,14 +115,14 @@ protected:
 class TDCP_blockcipher64 : public TDCP_sizedblockcipher<8> {
 public:
     explicit TDCP_blockcipher64(TComponent* AOwner = nullptr) : TDCP_sizedblockcipher(AOwner) {}
-    static int32_t GetBlockSize() { return 64; }
+    static constexpr int32_t GetBlockSize() { return 64; }
     int32_t BlockSize() const override { return GetBlockSize(); }
 };
 
 class TDCP_blockcipher128 : public TDCP_sizedblockcipher<16> {
 public:
     explicit TDCP_blockcipher128(TComponent* AOwner = nullptr) : TDCP_sizedblockcipher(AOwner) {}
-    static int32_t GetBlockSize() { return 128; }
+    static constexpr int32_t GetBlockSize() { return 128; }
     int32_t BlockSize() const override { return GetBlockSize(); }
 };
 

@@ -8,6 +8,7 @@
 
 #include "crypto/hashes/hash.h"
 #include "platform/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
 template <uint32_t BlockBytes, typename Word, uint32_t StateWords>
@@ -133,12 +134,27 @@ protected:
 };
 
 // One compression routine of a hash family: Count consecutive blocks into the chaining value
-// State. The name tells which code it is (portable code or the instructions it uses).
+// State. The name tells which code it is (portable code or the instructions it uses); Usable
+// tells whether this processor can run it, and is null for the portable code, which runs anywhere.
 template <typename Word>
 struct THashCompressor {
     const char* Name;
     void (*Run)(Word* State, const uint8_t* Blocks, size_t Count);
+    bool (*Usable)(const TCpuFeatures& Cpu) = nullptr;
 };
+
+// The first routine of a family's list that this processor can run. The list is in order of
+// preference and ends with the portable code; with LOCKVANE_CPU=portable the processor reports
+// no features, so the portable code is chosen.
+template <typename Word, size_t N>
+const THashCompressor<Word>& ChooseCompressor(const THashCompressor<Word> (&Routines)[N]) {
+    static_assert(N > 0);
+    const TCpuFeatures& cpu = CpuFeatures();
+    for (const THashCompressor<Word>& r : Routines)
+        if (r.Usable == nullptr || r.Usable(cpu))
+            return r;
+    return Routines[N - 1];
+}
 
 // A block hash with more than one compression routine: portable code and accelerated routines
 // beside it. The hash picks one at every Init from the processor's features; Update hands it all

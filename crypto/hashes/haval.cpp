@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "crypto/hashes/selftest.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 
 using bo::rotr32;

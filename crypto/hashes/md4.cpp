@@ -1,6 +1,6 @@
 #include "crypto/hashes/md4.h"
 
-#include "crypto/hashes/selftest.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 
 using bo::rotl32;

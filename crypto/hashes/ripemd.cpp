@@ -1,6 +1,6 @@
 #include "crypto/hashes/ripemd.h"
 
-#include "crypto/hashes/selftest.h"
+#include "crypto/selftest.h"
 #include "crypto/hashes/unroll.h"
 #include "platform/ByteOrder.h"
 

@@ -1,29 +1,25 @@
 #include "crypto/hashes/sha1.h"
 
-#include "crypto/hashes/selftest.h"
 #include "crypto/hashes/unroll.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
-#include "platform/CpuFeatures.h"
 
 using bo::rotl32;
 
 namespace {
 
-const THashCompressor<uint32_t>& ChooseCompressor() {
-    static const THashCompressor<uint32_t> kPortable{"portable", Sha1CompressPortable};
+// The compression routines in order of preference, the portable code last.
+constexpr THashCompressor<uint32_t> kCompressors[] = {
 #if defined(__x86_64__)
-    static const THashCompressor<uint32_t> kShaNi{"SHA extensions", Sha1CompressShaNi};
-    const TCpuFeatures& cpu = CpuFeatures();
-    if (cpu.ShaNi && cpu.Sse41)
-        return kShaNi;
+    {"SHA extensions", Sha1CompressShaNi, [](const TCpuFeatures& cpu) { return cpu.ShaNi && cpu.Sse41; }},
 #endif
-    return kPortable;
-}
+    {"portable", Sha1CompressPortable},
+};
 
 }  // namespace
 
 void TDCP_sha1::Init() {
-    StartMessage(ChooseCompressor());
+    StartMessage(ChooseCompressor(kCompressors));
     CurrentHash[0] = 0x67452301;
     CurrentHash[1] = 0xEFCDAB89;
     CurrentHash[2] = 0x98BADCFE;

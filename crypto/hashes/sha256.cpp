@@ -1,9 +1,8 @@
 #include "crypto/hashes/sha256.h"
 
-#include "crypto/hashes/selftest.h"
 #include "crypto/hashes/unroll.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
-#include "platform/CpuFeatures.h"
 
 using bo::rotr32;
 
@@ -20,21 +19,18 @@ alignas(16) constexpr uint32_t kSha256RoundConstants[64] = {
 
 namespace {
 
-const THashCompressor<uint32_t>& ChooseCompressor() {
-    static const THashCompressor<uint32_t> kPortable{"portable", Sha256CompressPortable};
+// The compression routines in order of preference, the portable code last.
+constexpr THashCompressor<uint32_t> kCompressors[] = {
 #if defined(__x86_64__)
-    static const THashCompressor<uint32_t> kShaNi{"SHA extensions", Sha256CompressShaNi};
-    const TCpuFeatures& cpu = CpuFeatures();
-    if (cpu.ShaNi && cpu.Sse41)
-        return kShaNi;
+    {"SHA extensions", Sha256CompressShaNi, [](const TCpuFeatures& cpu) { return cpu.ShaNi && cpu.Sse41; }},
 #endif
-    return kPortable;
-}
+    {"portable", Sha256CompressPortable},
+};
 
 }  // namespace
 
 void TDCP_sha256::Init() {
-    StartMessage(ChooseCompressor());
+    StartMessage(ChooseCompressor(kCompressors));
     // First 32 bits of the fractional parts of the square roots of the first eight primes.
     CurrentHash[0] = 0x6A09E667;
     CurrentHash[1] = 0xBB67AE85;

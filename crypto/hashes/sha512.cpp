@@ -1,8 +1,7 @@
 #include "crypto/hashes/sha512.h"
 
-#include "crypto/hashes/selftest.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
-#include "platform/CpuFeatures.h"
 
 using bo::rotr64;
 
@@ -27,16 +26,13 @@ alignas(32) constexpr uint64_t kSha512RoundConstants[80] = {
 
 namespace {
 
-const THashCompressor<uint64_t>& ChooseCompressor() {
-    static const THashCompressor<uint64_t> kPortable{"portable", Sha512CompressPortable};
+// The compression routines in order of preference, the portable code last.
+constexpr THashCompressor<uint64_t> kCompressors[] = {
 #if defined(__x86_64__)
-    static const THashCompressor<uint64_t> kAvx2{"AVX2", Sha512CompressAvx2};
-    const TCpuFeatures& cpu = CpuFeatures();
-    if (cpu.Avx2 && cpu.Bmi2)
-        return kAvx2;
+    {"AVX2", Sha512CompressAvx2, [](const TCpuFeatures& cpu) { return cpu.Avx2 && cpu.Bmi2; }},
 #endif
-    return kPortable;
-}
+    {"portable", Sha512CompressPortable},
+};
 
 inline uint64_t Ch(uint64_t x, uint64_t y, uint64_t z) {
     return z ^ (x & (y ^ z));
@@ -132,7 +128,7 @@ void TDCP_sha384::Init() {
         0xCBBB9D5DC1059ED8, 0x629A292A367CD507, 0x9159015A3070DD17, 0x152FECD8F70E5939,
         0x67332667FFC00B31, 0x8EB44A8768581511, 0xDB0C2E0D64F98FA7, 0x47B5481DBEFA4FA4,
     };
-    StartMessage(ChooseCompressor());
+    StartMessage(ChooseCompressor(kCompressors));
     for (int i = 0; i < 8; ++i)
         CurrentHash[i] = kInitial[i];
 }
@@ -147,7 +143,7 @@ void TDCP_sha512::Init() {
         0x6A09E667F3BCC908, 0xBB67AE8584CAA73B, 0x3C6EF372FE94F82B, 0xA54FF53A5F1D36F1,
         0x510E527FADE682D1, 0x9B05688C2B3E6C1F, 0x1F83D9ABFB41BD6B, 0x5BE0CD19137E2179,
     };
-    StartMessage(ChooseCompressor());
+    StartMessage(ChooseCompressor(kCompressors));
     for (int i = 0; i < 8; ++i)
         CurrentHash[i] = kInitial[i];
 }

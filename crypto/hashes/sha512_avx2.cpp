@@ -12,6 +12,7 @@
 
 #include <utility>
 
+#include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
 #define LV_AVX2 __attribute__((target("avx2,bmi2")))
@@ -81,27 +82,23 @@ struct Schedule {
     }
 };
 
-LV_AVX2_INLINE uint64_t Rotr(uint64_t x, int n) {
-    return (x >> n) | (x << (64 - n));
-}
-
 // Keeps the compiler from regrouping a sum: the additions of a step are ordered so that the
 // values computed last (the Sigma functions of the newest a and e) are added last.
 #define LV_SETTLE(x) __asm__("" : "+r"(x))
 
 // One step, with wk the schedule word plus round constant; the working variables rotate by
 // renaming. Maj(a, b, c) = (a & (b ^ c)) ^ (b & c), where b ^ c is the a ^ b of the step before.
-#define LV_STEP(a, b, c, d, e, f, g, h, wk)                 \
-    do {                                                    \
-        uint64_t t1 = h + (wk) + (g ^ (e & (f ^ g)));       \
-        LV_SETTLE(t1);                                      \
-        t1 += Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41);      \
-        const uint64_t ab = a ^ b;                          \
-        uint64_t an = t1 + ((a & bc) ^ (b & c));            \
-        LV_SETTLE(an);                                      \
-        d += t1;                                            \
-        h = an + (Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39)); \
-        bc = ab;                                            \
+#define LV_STEP(a, b, c, d, e, f, g, h, wk)                                   \
+    do {                                                                      \
+        uint64_t t1 = h + (wk) + (g ^ (e & (f ^ g)));                         \
+        LV_SETTLE(t1);                                                        \
+        t1 += bo::rotr64(e, 14) ^ bo::rotr64(e, 18) ^ bo::rotr64(e, 41);      \
+        const uint64_t ab = a ^ b;                                            \
+        uint64_t an = t1 + ((a & bc) ^ (b & c));                              \
+        LV_SETTLE(an);                                                        \
+        d += t1;                                                              \
+        h = an + (bo::rotr64(a, 28) ^ bo::rotr64(a, 34) ^ bo::rotr64(a, 39)); \
+        bc = ab;                                                              \
     } while (0)
 
 // For steps with nothing to do in between.

@@ -1,6 +1,6 @@
 #include "crypto/hashes/tiger.h"
 
-#include "crypto/hashes/selftest.h"
+#include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 
 namespace {

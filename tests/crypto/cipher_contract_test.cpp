@@ -1,17 +1,21 @@
 // What every cipher in the list of algorithms promises, whatever its algorithm: identity,
-// key-size limits, "Cipher not initialized" before Init and after Burn, in-place calls, Reset,
-// and its own SelfTest.
+// key-size limits, "Cipher not initialized" before Init and after Burn (the single-block calls of
+// a block cipher included), in-place calls, Reset, and its own SelfTest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "crypto/registry.h"
 #include "tests/support/reference.h"
 #include "tests/support/vectors.h"
 
 // Shows a class reference by its list name in test output.
-void PrintTo(const TDCP_cipherclass& c, std::ostream* os) { *os << c.GetAlgorithm(); }
+void PrintTo(const TDCP_cipherclass& c, std::ostream* os) {
+    *os << c.GetAlgorithm();
+}
 
 namespace {
 
@@ -40,7 +44,9 @@ TEST_P(CipherContract, InstanceReportsItsClassIdentity) {
     EXPECT_FALSE(c->Initialized());
 }
 
-TEST_P(CipherContract, SelfTestPasses) { EXPECT_TRUE(GetParam().SelfTest()); }
+TEST_P(CipherContract, SelfTestPasses) {
+    EXPECT_TRUE(GetParam().SelfTest());
+}
 
 void ExpectNotInitialized(TDCP_cipher& c) {
     uint8_t buf[32] = {};
@@ -130,5 +136,44 @@ std::string Name(const ::testing::TestParamInfo<TDCP_cipherclass>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, CipherContract, ::testing::ValuesIn(CipherClasses()), Name);
+
+class BlockCipherContract : public CipherContract {};
+
+// EncryptECB and DecryptECB check the key themselves: before Init and after Burn they raise
+// "Cipher not initialized" and leave the output, separate or in place, as it was.
+TEST_P(BlockCipherContract, SingleBlockCallsNeedAKey) {
+    auto c = Make();
+    auto* b = dynamic_cast<TDCP_blockcipher*>(c.get());
+    ASSERT_NE(b, nullptr);
+    const size_t n = static_cast<size_t>(GetParam().GetBlockSize() / 8);
+    const std::vector<uint8_t> key(32, 0x3C), in(n, 0x11), untouched(n, 0xA5);
+    for (bool burned : {false, true}) {
+        SCOPED_TRACE(burned ? "after Burn" : "before Init");
+        if (burned) {
+            b->Init(key.data(), static_cast<uint32_t>(std::min(128, GetParam().GetMaxKeySize())), nullptr);
+            std::vector<uint8_t> used(n);
+            b->EncryptECB(in.data(), used.data());
+            b->Burn();
+        }
+        for (bool encrypt : {true, false}) {
+            SCOPED_TRACE(encrypt ? "EncryptECB" : "DecryptECB");
+            auto block = [&](const void* from, void* to) {
+                encrypt ? b->EncryptECB(from, to) : b->DecryptECB(from, to);
+            };
+            std::vector<uint8_t> out = untouched, inplace = in;
+            try {
+                block(in.data(), out.data());
+                ADD_FAILURE() << "ran without a key";
+            } catch (const EDCP_blockcipher& e) {
+                EXPECT_STREQ(e.what(), "Cipher not initialized");
+            }
+            EXPECT_EQ(out, untouched);
+            EXPECT_THROW(block(inplace.data(), inplace.data()), EDCP_blockcipher);
+            EXPECT_EQ(inplace, in);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, BlockCipherContract, ::testing::ValuesIn(BlockCipherClasses()), Name);
 
 }  // namespace

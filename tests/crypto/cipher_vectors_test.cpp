@@ -48,9 +48,8 @@ TEST_P(BlockCipherVectors, MatchPublishedBlocks) {
 
 std::vector<std::string> RegisteredBlockCiphers() {
     std::vector<std::string> names;
-    for (const auto& c : CipherClasses())
-        if (c.IsBlockCipher())
-            names.push_back(c.GetAlgorithm());
+    for (const auto& c : BlockCipherClasses())
+        names.push_back(c.GetAlgorithm());
     return names;
 }
 

@@ -71,14 +71,6 @@ TEST_P(PortablePaths, AgreeWithTheProcessorsOwnPathsInEveryMode) {
     }
 }
 
-std::vector<TDCP_cipherclass> BlockCipherClasses() {
-    std::vector<TDCP_cipherclass> block;
-    for (const TDCP_cipherclass& c : CipherClasses())
-        if (c.IsBlockCipher())
-            block.push_back(c);
-    return block;
-}
-
 std::string Name(const ::testing::TestParamInfo<TDCP_cipherclass>& info) {
     std::string n = "C";
     for (char ch : info.param.GetAlgorithm())

@@ -2,6 +2,8 @@
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
+#include <nettle/arcfour.h>
+#include <algorithm>
 #include <stdexcept>
 
 #include "tests/support/vectors.h"
@@ -226,4 +228,35 @@ void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt1
         }
     }
     cipher.SetCipherMode(cmCBC);
+}
+
+std::vector<uint8_t> NettleArcfour(const std::vector<uint8_t>& key, const std::vector<uint8_t>& data) {
+    arcfour_ctx ctx;
+    arcfour_set_key(&ctx, key.size(), key.data());
+    std::vector<uint8_t> out(data.size());
+    arcfour_crypt(&ctx, out.size(), out.data(), data.data());
+    return out;
+}
+
+std::vector<uint8_t> KeyWholeBytes(const std::vector<uint8_t>& key, uint32_t bits, size_t bytes) {
+    std::vector<uint8_t> out(bytes, 0);
+    std::copy_n(key.begin(), std::min<size_t>(bits / 8, bytes), out.begin());
+    return out;
+}
+
+void ExpectMatchesReferenceOnRandomKeys(
+    TDCP_blockcipher& cipher, uint32_t bits, int keys,
+    const std::function<std::unique_ptr<RefBlock>(const std::vector<uint8_t>&)>& reference, std::mt19937& rng) {
+    for (int n = 0; n < keys; ++n) {
+        const std::vector<uint8_t> key = RandomVector(rng, (bits + 7) / 8);
+        SCOPED_TRACE("key " + ToHex(key) + " bits " + std::to_string(bits));
+        auto ref = reference(key);
+        cipher.Init(key.data(), bits, nullptr);
+        for (int b = 0; b < 8; ++b)
+            ExpectBlockMatchesReference(cipher, *ref, rng);
+        if (n < 3)
+            ExpectModesMatchReference(cipher, *ref, rng);
+        if (::testing::Test::HasFailure())
+            return;
+    }
 }

@@ -3,13 +3,17 @@
 // single-block function, written here separately from the product's mode code.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "crypto/cipher/blockcipher.h"
+#include "tests/support/vectors.h"
 
 class RefBlock {
 public:
@@ -28,6 +32,9 @@ std::unique_ptr<RefBlock> GcryptBlock(int algo, const std::vector<uint8_t>& key)
 
 // libgcrypt's digest for a GCRY_MD_* algorithm.
 std::vector<uint8_t> GcryptDigest(int algo, const uint8_t* data, size_t size);
+
+// RC4 from nettle over `data` with a fresh key schedule (libgcrypt refuses keys under 40 bits).
+std::vector<uint8_t> NettleArcfour(const std::vector<uint8_t>& key, const std::vector<uint8_t>& data);
 
 // The product's modes, composed from the reference block function: whole blocks by the mode,
 // a partial tail always XORed with E of the chaining value (CTR: of the counter, then advanced).
@@ -50,3 +57,35 @@ void ExpectModesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt1
 void ExpectBlockMatchesReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng);
 
 std::vector<uint8_t> RandomVector(std::mt19937& rng, size_t n);
+
+// Random keys of `bits` bits, each drawn as a full 64-byte buffer so that bytes past the key's
+// length are present (and must be ignored); single blocks against every reference, then the
+// five modes against the first. `makeRefs(key, bits)` gives the references for a key.
+template <typename Cipher, typename MakeRefs>
+void ExpectMatchesReferencesAtKeyLength(uint32_t bits, uint32_t seed, MakeRefs makeRefs, int keys = 6,
+                                        int blocksPerKey = 16) {
+    SCOPED_TRACE("key bits " + std::to_string(bits));
+    std::mt19937 rng(seed);
+    Cipher cipher;
+    for (int k = 0; k < keys; ++k) {
+        const std::vector<uint8_t> key = RandomVector(rng, 64);
+        SCOPED_TRACE("key " + ToHex(key.data(), (bits + 7) / 8));
+        cipher.Init(key.data(), bits, nullptr);
+        std::vector<std::unique_ptr<RefBlock>> refs = makeRefs(key, bits);
+        ASSERT_FALSE(refs.empty());
+        for (auto& ref : refs)
+            for (int b = 0; b < blocksPerKey; ++b)
+                ExpectBlockMatchesReference(cipher, *ref, rng);
+        if (k == 0)
+            ExpectModesMatchReference(cipher, *refs.front(), rng);
+    }
+}
+
+// The key block a component makes of a Size-bit key: its whole bytes, zero-filled to `bytes`.
+std::vector<uint8_t> KeyWholeBytes(const std::vector<uint8_t>& key, uint32_t bits, size_t bytes);
+
+// Random keys of `bits` bits, `keys` of them: eight blocks each checked both ways, and the five
+// modes for the first three keys. `reference(key)` gives the reference for a key.
+void ExpectMatchesReferenceOnRandomKeys(
+    TDCP_blockcipher& cipher, uint32_t bits, int keys,
+    const std::function<std::unique_ptr<RefBlock>(const std::vector<uint8_t>&)>& reference, std::mt19937& rng);

@@ -35,9 +35,11 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/ratio_reporter.h"
 #include "crypto/blockciphers/rijndael.h"
 #include "crypto/blockciphers/serpent.h"
 #include "platform/CpuFeatures.h"
+#include "platform/Hex.h"
 
 extern char** environ;
 
@@ -203,16 +205,6 @@ void BM_OpenSSL(benchmark::State& state, int bits, bool encrypt) {
 
 constexpr int64_t kProcessBytes = int64_t{128} << 20;
 
-std::string Hex(const uint8_t* p, size_t n) {
-    static const char* kDigits = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += kDigits[p[i] >> 4];
-        s += kDigits[p[i] & 15];
-    }
-    return s;
-}
-
 // A folder in /dev/shm with a 128 MiB input, made when a process case first runs and removed
 // with everything in it when the program ends.
 class ProcessFiles {
@@ -246,7 +238,7 @@ const std::string& ProcessDir() {
 // The command line that decrypts the input into out-<who> with AES-256-CBC, the same key and IV.
 std::vector<std::string> DecryptCommand(const std::string& who) {
     const std::string dir = ProcessDir();
-    const std::string key = Hex(BenchKey(256).data(), 32), iv = Hex(kIV, 16);
+    const std::string key = HexText(BenchKey(256).data(), 32), iv = HexText(kIV, 16);
     if (who == "Lockvane")
         return {LOCKVANE_CLI_PATH,    "cipher", "-c", "Rijndael", "-k", key, "--iv", iv, "-d", dir + "/input",
                 dir + "/out-Lockvane"};
@@ -337,55 +329,25 @@ void Register() {
             ->Iterations(1);
 }
 
-// Console output as usual, then one line per peer: its MB/s, ours, ours / theirs, and how much
-// each figure varied over the repetitions. With repetitions the figures are medians.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end())
-                continue;
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                fRates[name] = it->second.value / 1e6;
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                fRates[name] = it->second.value / 1e6;
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "cv")
-                fSpread[name] = it->second.value * 100;
-        }
+// One line per peer: its MB/s, ours, ours / theirs, and how much each figure varied over the
+// repetitions. With repetitions the figures are medians.
+void PrintRatios(const RatioReporter& reporter) {
+    std::printf("\nCBC MB/s (peers %s), medians; ratio = Lockvane / peer; cv = variation over repetitions\n",
+                gHardware ? "with hardware acceleration" : "in software, acceleration off");
+    std::printf("%-48s %9s %6s %9s %6s %7s\n", "case / peer (or our narrower path)", "peer", "cv%", "Lockvane", "cv%",
+                "ratio");
+    for (const auto& [name, rate] : reporter.Values()) {
+        const size_t slash = name.rfind('/');
+        const std::string group = name.substr(0, slash), lib = name.substr(slash + 1);
+        if (lib == "Lockvane")
+            continue;
+        const double ours = reporter.Rate(group, "Lockvane");
+        if (ours <= 0 || rate <= 0)
+            continue;
+        std::printf("%-48s %9.1f %6.1f %9.1f %6.1f %7.2f\n", name.c_str(), rate, reporter.Spread(name), ours,
+                    reporter.Spread(group + "/Lockvane"), ours / rate);
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nCBC MB/s (peers %s), medians; ratio = Lockvane / peer; cv = variation over repetitions\n",
-                    gHardware ? "with hardware acceleration" : "in software, acceleration off");
-        std::printf("%-48s %9s %6s %9s %6s %7s\n", "case / peer (or our narrower path)", "peer", "cv%", "Lockvane",
-                    "cv%", "ratio");
-        for (const auto& [name, rate] : fRates) {
-            const size_t slash = name.rfind('/');
-            const std::string group = name.substr(0, slash), lib = name.substr(slash + 1);
-            if (lib == "Lockvane")
-                continue;
-            const auto ours = fRates.find(group + "/Lockvane");
-            if (ours == fRates.end() || rate <= 0)
-                continue;
-            std::printf("%-48s %9.1f %6.1f %9.1f %6.1f %7.2f\n", name.c_str(), rate, Spread(name), ours->second,
-                        Spread(ours->first), ours->second / rate);
-        }
-    }
-
-private:
-    double Spread(const std::string& name) const {
-        const auto it = fSpread.find(name);
-        return it == fSpread.end() ? 0.0 : it->second;
-    }
-
-    std::map<std::string, double> fRates, fSpread;
-};
+}
 
 // Makes the environment match the requested mode, restarting the program once if it did not.
 void SelectAcceleration(char** argv) {
@@ -406,13 +368,7 @@ void SelectAcceleration(char** argv) {
         execv("/proc/self/exe", argv);
         std::perror("execv /proc/self/exe");  // carry on: the peers then run as the environment says
     }
-    if (!gHardware) {
-        // libgcrypt takes these before its initialisation.
-        for (const char* f : {"intel-aesni", "intel-ssse3", "intel-pclmul", "intel-avx", "intel-avx2",
-                              "intel-vaes-vpclmul", "intel-avx512", "intel-gfni", "intel-sse4.1"})
-            gcry_control(GCRYCTL_DISABLE_HWF, f, nullptr);
-    }
-    InitGcrypt();
+    InitGcrypt(gHardware);
 }
 
 }  // namespace
@@ -447,5 +403,6 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    PrintRatios(reporter);
     return 0;
 }

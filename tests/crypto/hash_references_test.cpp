@@ -1,17 +1,25 @@
-// What is particular to SHA-384, SHA-512, Tiger and HAVAL: the component contract of each, the
-// lengths around their padding boundaries and a million-byte message against libgcrypt, and
-// HAVAL's compression function against PHP's independent HAVAL-256/5.
+// The hashes against independent implementations, beyond the known-answer files: the lengths
+// around the padding boundaries fed in pieces, a million-byte message, random messages in random
+// pieces, against Crypto++ (RIPEMD-128, RIPEMD-160, SHA-1, SHA-256) and libgcrypt (SHA-384,
+// SHA-512, Tiger); and HAVAL's compression function against PHP's independent HAVAL-256/5.
+#include <cryptopp/ripemd.h>
+#include <cryptopp/sha.h>
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <functional>
 #include <memory>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "crypto/hashes/haval.h"
+#include "crypto/hashes/ripemd.h"
+#include "crypto/hashes/sha1.h"
+#include "crypto/hashes/sha256.h"
 #include "crypto/hashes/sha512.h"
 #include "crypto/hashes/tiger.h"
 #include "tests/support/reference.h"
@@ -19,91 +27,6 @@
 #include "tests/support/vectors.h"
 
 namespace {
-
-struct HashCase {
-    TDCP_hashclass cls;
-    int id;
-    const char* algorithm;
-    int hashSize;
-};
-
-void PrintTo(const HashCase& c, std::ostream* os) {
-    *os << c.algorithm;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<HashCase>& info) {
-    std::string n;
-    for (char ch : std::string(info.param.algorithm))
-        if (std::isalnum(static_cast<unsigned char>(ch)))
-            n += ch;
-    return n;
-}
-
-class OwnHashes : public ::testing::TestWithParam<HashCase> {};
-
-TEST_P(OwnHashes, IdentityAndSelfTest) {
-    const HashCase& c = GetParam();
-    EXPECT_EQ(c.cls.GetId(), c.id);
-    EXPECT_EQ(c.cls.GetAlgorithm(), c.algorithm);
-    EXPECT_EQ(c.cls.GetHashSize(), c.hashSize);
-    std::unique_ptr<TDCP_hash> h(c.cls.Create());
-    EXPECT_EQ(h->Id(), c.id);
-    EXPECT_EQ(h->Algorithm(), c.algorithm);
-    EXPECT_EQ(h->HashSize(), c.hashSize);
-    EXPECT_TRUE(c.cls.SelfTest());
-}
-
-void ExpectNotInitialized(TDCP_hash& h) {
-    EXPECT_FALSE(h.Initialized());
-    std::vector<uint8_t> digest(static_cast<size_t>(h.HashSize() / 8), 0xAA);
-    const uint8_t byte = 0;
-    try {
-        h.Update(&byte, 0);
-        ADD_FAILURE() << "Update did not raise";
-    } catch (const EDCP_hash& e) {
-        EXPECT_STREQ(e.what(), "Hash not initialized");
-    }
-    try {
-        h.Final(digest.data());
-        ADD_FAILURE() << "Final did not raise";
-    } catch (const EDCP_hash& e) {
-        EXPECT_STREQ(e.what(), "Hash not initialized");
-    }
-    EXPECT_EQ(digest, std::vector<uint8_t>(digest.size(), 0xAA)) << "a digest was written";
-}
-
-TEST_P(OwnHashes, FinalBurnsAndInitDiscardsTheMessageInProgress) {
-    const HashCase& c = GetParam();
-    std::unique_ptr<TDCP_hash> h(c.cls.Create());
-    ExpectNotInitialized(*h);
-
-    std::vector<uint8_t> first(static_cast<size_t>(c.hashSize / 8)), second(first.size());
-    h->Init();
-    h->UpdateStr("abc");
-    h->Final(first.data());
-    ExpectNotInitialized(*h);
-
-    // 200 bytes leave a partial block and a bit count behind; Init must forget both.
-    h->Init();
-    h->UpdateStr(std::string(200, 'x'));
-    h->Init();
-    h->UpdateStr("abc");
-    h->Final(second.data());
-    EXPECT_EQ(ToHex(second), ToHex(first));
-
-    h->Init();
-    h->UpdateStr(std::string(200, 'x'));
-    h->Burn();
-    ExpectNotInitialized(*h);
-}
-
-INSTANTIATE_TEST_SUITE_P(Family, OwnHashes,
-                         ::testing::Values(HashCase{TDCP_hashclass::Of<TDCP_sha384>(), 29, "SHA384", 384},
-                                           HashCase{TDCP_hashclass::Of<TDCP_sha512>(), 30, "SHA512", 512},
-                                           HashCase{TDCP_hashclass::Of<TDCP_tiger>(), 18, "Tiger", 192},
-                                           HashCase{TDCP_hashclass::Of<TDCP_haval>(), 14, "Haval (256bit, 5 passes)",
-                                                    256}),
-                         CaseName);
 
 // Lengths on either side of where the padding byte and the length trailer stop fitting into the
 // last block (56 and 64 for 64-byte blocks; 112, 118 and 128 for 128-byte blocks), one and two
@@ -129,8 +52,90 @@ std::vector<uint8_t> HashFed(TDCP_hash& h, const std::vector<uint8_t>& msg, cons
         h.Update(msg.data() + pos, static_cast<uint32_t>(piece));
         pos += piece;
     }
+    EXPECT_EQ(pos, msg.size());
     h.Final(digest.data());
     return digest;
+}
+
+template <typename CryptoppHash>
+std::vector<uint8_t> CryptoppDigest(const uint8_t* data, size_t size) {
+    CryptoppHash h;
+    std::vector<uint8_t> out(CryptoppHash::DIGESTSIZE);
+    h.CalculateDigest(out.data(), data, size);
+    return out;
+}
+
+struct Pair {
+    std::string name;
+    std::function<TDCP_hash*()> make;
+    std::function<std::vector<uint8_t>(const uint8_t*, size_t)> reference;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pair& p) {
+    return os << p.name;
+}
+
+const std::vector<Pair> kPairs = {
+    {"RipeMD128", [] { return new TDCP_ripemd128; }, CryptoppDigest<CryptoPP::RIPEMD128>},
+    {"RipeMD160", [] { return new TDCP_ripemd160; }, CryptoppDigest<CryptoPP::RIPEMD160>},
+    {"SHA1", [] { return new TDCP_sha1; }, CryptoppDigest<CryptoPP::SHA1>},
+    {"SHA256", [] { return new TDCP_sha256; }, CryptoppDigest<CryptoPP::SHA256>},
+};
+
+class AgainstCryptopp : public ::testing::TestWithParam<Pair> {
+protected:
+    // Our digest of msg, passed as the given pieces in order.
+    std::vector<uint8_t> Ours(const std::vector<uint8_t>& msg, const std::vector<size_t>& pieces) {
+        std::unique_ptr<TDCP_hash> h(GetParam().make());
+        return HashFed(*h, msg, pieces);
+    }
+    std::vector<uint8_t> Theirs(const std::vector<uint8_t>& msg) {
+        return GetParam().reference(msg.data(), msg.size());
+    }
+};
+
+// Lengths where the padding byte, the length trailer or both spill into another block, each
+// passed in two pieces split at every possible point.
+TEST_P(AgainstCryptopp, PaddingBoundariesAtEverySplit) {
+    std::mt19937 rng(55);
+    for (size_t len : {55, 56, 63, 64, 111, 112, 117, 118, 127, 128}) {
+        const std::vector<uint8_t> msg = RandomVector(rng, len);
+        const std::string expected = ToHex(Theirs(msg));
+        for (size_t split = 0; split <= len; ++split)
+            ASSERT_EQ(ToHex(Ours(msg, {split, len - split})), expected) << "length " << len << " split " << split;
+    }
+}
+
+TEST_P(AgainstCryptopp, MillionAInUnevenPieces) {
+    const std::vector<uint8_t> msg(1000000, 'a');
+    std::vector<size_t> pieces;
+    for (size_t pos = 0, n = 1; pos < msg.size(); pos += n, n = n * 7 % 1009)
+        pieces.push_back(std::min(n, msg.size() - pos));
+    EXPECT_EQ(ToHex(Ours(msg, pieces)), ToHex(Theirs(msg)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hashes, AgainstCryptopp, ::testing::ValuesIn(kPairs),
+                         [](const auto& info) { return info.param.name; });
+
+// libgcrypt has no RIPEMD-128, so the comparison on random messages that the other three get
+// there is made here.
+TEST(Ripemd128Differential, RandomMessagesInRandomPiecesAgreeWithCryptopp) {
+    std::mt19937 rng(1996);
+    TDCP_ripemd128 h;
+    uint8_t ours[16];
+    for (int trial = 0; trial < 300; ++trial) {
+        const size_t len = trial < 130 ? static_cast<size_t>(trial) : rng() % 5000;
+        const std::vector<uint8_t> msg = RandomVector(rng, len);
+        h.Init();
+        for (size_t pos = 0; pos < len;) {
+            const size_t n = std::min(len - pos, static_cast<size_t>(rng() % 200));
+            h.Update(msg.data() + pos, static_cast<uint32_t>(n));
+            pos += n;
+        }
+        h.Final(ours);
+        ASSERT_EQ(ToHex(ours, sizeof(ours)), ToHex(CryptoppDigest<CryptoPP::RIPEMD128>(msg.data(), len)))
+            << "length " << len;
+    }
 }
 
 struct GcryptCase {
@@ -145,7 +150,7 @@ const std::vector<GcryptCase> kGcryptCases = {
     {TDCP_hashclass::Of<TDCP_tiger>(), GCRY_MD_TIGER1, 64},
 };
 
-TEST(PaddingBoundaries, AgreeWithLibgcryptHoweverTheMessageIsFed) {
+TEST(AgainstLibgcrypt, PaddingBoundariesHoweverTheMessageIsFed) {
     std::mt19937 rng(11811);
     for (const GcryptCase& g : kGcryptCases) {
         SCOPED_TRACE(g.cls.GetAlgorithm());
@@ -160,7 +165,7 @@ TEST(PaddingBoundaries, AgreeWithLibgcryptHoweverTheMessageIsFed) {
     }
 }
 
-TEST(LongMessage, MillionTimesAAgreesWithLibgcrypt) {
+TEST(AgainstLibgcrypt, MillionTimesA) {
     const std::vector<uint8_t> msg(1000000, 'a');
     for (const GcryptCase& g : kGcryptCases) {
         SCOPED_TRACE(g.cls.GetAlgorithm());

@@ -3,8 +3,8 @@
 // the reference gets, on every code path the processor offers (table or bitslice code forced with
 // LOCKVANE_CPU=portable, AES-NI / SSE2, VAES on AVX2 / AVX2, VAES on AVX-512 / AVX-512) and with
 // lengths that cross each path's batch widths; the known-answer files on every path; the paths
-// agreeing with each other over calls of any size; the key-length rules themselves as
-// equivalences between key sizes; and the single-block calls refusing to work without a key.
+// agreeing with each other over calls of any size; and the key-length rules themselves as
+// equivalences between key sizes.
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 #include <nettle/serpent.h>
@@ -222,12 +222,12 @@ void PrintTo(const Family& f, std::ostream* os) {
     *os << f.name;
 }
 
-class RijndaelSerpentPaths : public ::testing::TestWithParam<std::tuple<Family, CpuPath>> {};
+class AcceleratedPaths : public ::testing::TestWithParam<std::tuple<Family, CpuPath>> {};
 
 // Every line of the file through the single-block calls and, replicated across more blocks than
 // the widest batch, through the batch calls and CBC decryption (zero IV: the first block is the
 // plain decryption, every later one XORs the ciphertext before it back in).
-TEST_P(RijndaelSerpentPaths, KnownAnswerFiles) {
+TEST_P(AcceleratedPaths, KnownAnswerFiles) {
     const auto& [family, path] = GetParam();
     CpuSetting setting(path.setting);
     std::unique_ptr<TDCP_blockcipher> cipher(family.make());
@@ -267,7 +267,7 @@ TEST_P(RijndaelSerpentPaths, KnownAnswerFiles) {
 // The path's output equals the portable code's in every mode, for a long message in one call and
 // cut into calls of whole blocks whose sizes do not line up with any batch width (the chaining
 // value has to carry over from a SIMD pass into the next call exactly).
-TEST_P(RijndaelSerpentPaths, AgreeWithPortableCodeOverCallsOfAnySize) {
+TEST_P(AcceleratedPaths, AgreeWithPortableCodeOverCallsOfAnySize) {
     const auto& [family, path] = GetParam();
     std::mt19937 rng(static_cast<uint32_t>(std::hash<std::string>{}(std::string(family.name) + path.name)));
     const std::vector<uint32_t> pieces = {16 * 5, 16 * 37, 16, 16 * 100, 16 * 3, 16 * 64, 16 * 1 + 16 * 33};
@@ -316,7 +316,7 @@ TEST_P(RijndaelSerpentPaths, AgreeWithPortableCodeOverCallsOfAnySize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, RijndaelSerpentPaths,
+INSTANTIATE_TEST_SUITE_P(EveryPath, AcceleratedPaths,
                          ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::ValuesIn(kPaths)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
@@ -371,9 +371,9 @@ const KeyRule kKeyRules[] = {
     {"Serpent252_is_256_with_10", NewSerpent, 252, [](auto k) { return CutThenByte(k, 31, 0x10); }, 256},
 };
 
-class RijndaelSerpentKeyRule : public ::testing::TestWithParam<KeyRule> {};
+class KeyLengthRule : public ::testing::TestWithParam<KeyRule> {};
 
-TEST_P(RijndaelSerpentKeyRule, ActsAsTheExtendedKey) {
+TEST_P(KeyLengthRule, ActsAsTheExtendedKey) {
     const KeyRule& rule = GetParam();
     std::unique_ptr<TDCP_blockcipher> a(rule.make()), b(rule.make());
     std::mt19937 rng(rule.bits);
@@ -394,38 +394,7 @@ TEST_P(RijndaelSerpentKeyRule, ActsAsTheExtendedKey) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, RijndaelSerpentKeyRule, ::testing::ValuesIn(kKeyRules),
+INSTANTIATE_TEST_SUITE_P(Rules, KeyLengthRule, ::testing::ValuesIn(kKeyRules),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// EncryptECB and DecryptECB check the key themselves, before Init and after Burn, and leave
-// the output untouched when they refuse.
-template <typename Cipher>
-void ExpectSingleBlockRefusal() {
-    Cipher c;
-    uint8_t in[16] = {}, out[16];
-    std::fill(std::begin(out), std::end(out), 0xA5);
-    const uint8_t key[32] = {1, 2, 3};
-    for (int phase = 0; phase < 2; ++phase) {
-        try {
-            c.EncryptECB(in, out);
-            ADD_FAILURE() << "EncryptECB did not raise";
-        } catch (const EDCP_blockcipher& e) {
-            EXPECT_STREQ(e.what(), "Cipher not initialized");
-        }
-        EXPECT_THROW(c.DecryptECB(in, out), EDCP_blockcipher);
-        EXPECT_TRUE(std::all_of(std::begin(out), std::end(out), [](uint8_t v) { return v == 0xA5; }));
-        c.Init(key, 256, nullptr);
-        c.EncryptECB(in, out);
-        std::fill(std::begin(out), std::end(out), 0xA5);
-        c.Burn();
-    }
-}
-
-TEST(Rijndael, SingleBlockCallsNeedAKey) {
-    ExpectSingleBlockRefusal<TDCP_rijndael>();
-}
-TEST(Serpent, SingleBlockCallsNeedAKey) {
-    ExpectSingleBlockRefusal<TDCP_serpent>();
-}
 
 }  // namespace
