@@ -39,14 +39,13 @@ typedef uint32_t V16 __attribute__((vector_size(64)));
 constexpr uint64_t MulMatrix(uint32_t c) {
     uint64_t m = 0;
     for (int k = 0; k < 8; ++k) {
-        // c times x^k, reduced.
-        uint32_t p = 0, a = c;
+        // Column k: c times x^k, reduced.
+        uint32_t p = c;
         for (int i = 0; i < k; ++i) {
-            a <<= 1;
-            if (a & 0x100)
-                a ^= 0x169;
+            p <<= 1;
+            if (p & 0x100)
+                p ^= 0x169;
         }
-        p = a;
         for (int i = 0; i < 8; ++i)
             if (p >> i & 1)
                 m |= uint64_t{1} << (8 * (7 - i) + k);
