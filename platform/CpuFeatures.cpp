@@ -23,7 +23,8 @@ void ApplyExclusions(TCpuFeatures& f, const char* setting) {
         {"avx2", &TCpuFeatures::Avx2},         {"avx512f", &TCpuFeatures::Avx512F},
         {"avx512vl", &TCpuFeatures::Avx512VL}, {"avx512bw", &TCpuFeatures::Avx512BW},
         {"vaes", &TCpuFeatures::Vaes},         {"sha_ni", &TCpuFeatures::ShaNi},
-        {"bmi2", &TCpuFeatures::Bmi2},
+        {"bmi2", &TCpuFeatures::Bmi2},         {"avx512vbmi", &TCpuFeatures::Avx512Vbmi},
+        {"gfni", &TCpuFeatures::Gfni},
     };
     for (const char* p = setting; *p;) {
         const char* end = std::strchr(p, ',');
@@ -39,6 +40,8 @@ void ApplyExclusions(TCpuFeatures& f, const char* setting) {
     f.Avx512F = f.Avx512F && f.Avx2;
     f.Avx512VL = f.Avx512VL && f.Avx512F;
     f.Avx512BW = f.Avx512BW && f.Avx512F;
+    f.Avx512Vbmi = f.Avx512Vbmi && f.Avx512F;
+    f.Gfni = f.Gfni && f.Sse2;
     f.Vaes = f.Vaes && f.Avx && f.AesNi;
 }
 
@@ -75,6 +78,7 @@ TCpuFeatures Detect() {
         f.Avx512BW = f.Avx512F && (b & bit_AVX512BW);
         f.Avx512Vbmi = f.Avx512F && (c & bit_AVX512VBMI);
         f.Vaes = f.Avx && (c & bit_VAES);
+        f.Gfni = f.Sse2 && (c & bit_GFNI);
     }
 #endif
     if (setting)

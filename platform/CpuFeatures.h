@@ -19,6 +19,7 @@ struct TCpuFeatures {
     bool Avx512BW = false;
     bool Avx512Vbmi = false;
     bool Vaes = false;
+    bool Gfni = false;
     bool ShaNi = false;
     bool Bmi2 = false;
 };

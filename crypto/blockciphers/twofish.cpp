@@ -240,6 +240,7 @@ void TDCP_twofish::Burn() {
 }
 
 void TDCP_twofish::ScheduleKey(const void* Key, uint32_t Size) {
+    fPath = ChooseTwofishPath();
     const MdsTables& mds = Mds();
     // The given whole bytes, then zero bytes up to the length class chosen by the size in bits.
     uint8_t key[32] = {};
@@ -388,6 +389,14 @@ void TDCP_twofish::Blocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
+#if defined(__x86_64__)
+    const uint32_t done =
+        static_cast<uint32_t>(Decrypt ? twofish_simd::DecryptBlocks(fPath, SubKeys, sbox, in, out, Count)
+                                      : twofish_simd::EncryptBlocks(fPath, SubKeys, sbox, in, out, Count));
+    in += 16 * done;
+    out += 16 * done;
+    Count -= done;
+#endif
     WideBlocks<Decrypt>(sbox, SubKeys, in, out, Count);
     for (; Count != 0; --Count, in += 16, out += 16)
         Decrypt ? DecryptECB(in, out) : EncryptECB(in, out);

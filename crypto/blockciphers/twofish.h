@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "crypto/blockciphers/twofish_simd.h"
 #include "crypto/cipher/blockcipher.h"
 
 class TDCP_twofish : public TDCP_blockcipher128 {
@@ -25,11 +26,15 @@ public:
     // One block, in place allowed; "Cipher not initialized" before Init and after Burn.
     void EncryptECB(const void* Indata, void* Outdata) override;
     void DecryptECB(const void* Indata, void* Outdata) override;
-    // Several blocks side by side, so that their rounds overlap.
+    // Several blocks side by side, so that their rounds overlap: in SIMD registers where the
+    // processor offers them, the blocks left over in the portable code.
     void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
     void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
     // CBC encryption with the chaining value kept in registers from block to block.
     void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
+
+    // The code that runs independent blocks, chosen at Init.
+    TTwofishPath Path() const { return fPath; }
 
 protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
@@ -42,4 +47,5 @@ private:
     uint32_t SubKeys[40];
     // g as four lookups: g(X) = sbox[0][X byte 0] ^ sbox[1][byte 1] ^ sbox[2][byte 2] ^ sbox[3][byte 3].
     alignas(64) uint32_t sbox[4][256];
+    TTwofishPath fPath = TTwofishPath::Portable;
 };

@@ -1,13 +1,15 @@
-// Rijndael and Serpent against independent libraries on random keys and data at every key length
-// the file job derives (128, 160, 192 and 256 bits), with our key-length rules applied to the key
-// the reference gets, on every code path the processor offers (table or bitslice code forced with
-// LOCKVANE_CPU=portable, AES-NI / SSE2, VAES on AVX2 / AVX2, VAES on AVX-512 / AVX-512) and with
+// Rijndael, Serpent and Twofish against independent libraries on random keys and data at every key
+// length the file job derives (128, 160, 192 and 256 bits), with our key-length rules applied to the
+// key the reference gets, on every code path the processor offers (table or bitslice code forced with
+// LOCKVANE_CPU=portable, AES-NI / SSE2, VAES on AVX2 / AVX2, VAES on AVX-512 / AVX-512, and for
+// Twofish the byte-permute code on AVX-512 with VBMI and GFNI) and with
 // lengths that cross each path's batch widths; the known-answer files on every path; the paths
 // agreeing with each other over calls of any size; and the key-length rules themselves as
 // equivalences between key sizes.
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 #include <nettle/serpent.h>
+#include <nettle/twofish.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 
 #include "crypto/blockciphers/rijndael.h"
 #include "crypto/blockciphers/serpent.h"
+#include "crypto/blockciphers/twofish.h"
 #include "platform/CpuFeatures.h"
 #include "tests/support/reference.h"
 #include "tests/support/vectors.h"
@@ -31,28 +34,35 @@ constexpr int kBlocksPerKey = 8;
 
 // ---- code paths ----
 
-// One LOCKVANE_CPU setting and the paths it must select. `aesOn`/`serpentOn` tell whether the
-// processor (with nothing switched off) has what the path needs; without it the case is skipped.
+// One LOCKVANE_CPU setting and the paths it must select. `aesOn`/`serpentOn`/`twofishOn` tell
+// whether the processor (with nothing switched off) has what the path needs; without it the case
+// is skipped.
 struct CpuPath {
     const char* name;
     const char* setting;
     TAesPath aes;
     TSerpentPath serpent;
+    TTwofishPath twofish;
     bool (*aesOn)(const TCpuFeatures&);
     bool (*serpentOn)(const TCpuFeatures&);
+    bool (*twofishOn)(const TCpuFeatures&);
 };
 
+bool Always(const TCpuFeatures&) {
+    return true;
+}
+
 const CpuPath kPaths[] = {
-    {"Portable", "portable", TAesPath::Table, TSerpentPath::Portable, [](const TCpuFeatures&) { return true; },
-     [](const TCpuFeatures&) { return true; }},
-    {"AesNi_Sse2", "-vaes,-avx2", TAesPath::AesNi, TSerpentPath::Sse2,
-     [](const TCpuFeatures& f) { return f.AesNi && f.Sse41; }, [](const TCpuFeatures& f) { return f.Sse2; }},
-    {"Vaes256_Avx2", "-avx512f", TAesPath::Vaes256, TSerpentPath::Avx2,
+    {"Portable", "portable", TAesPath::Table, TSerpentPath::Portable, TTwofishPath::Portable, Always, Always, Always},
+    {"AesNi_Sse2", "-vaes,-avx2", TAesPath::AesNi, TSerpentPath::Sse2, TTwofishPath::Portable,
+     [](const TCpuFeatures& f) { return f.AesNi && f.Sse41; }, [](const TCpuFeatures& f) { return f.Sse2; }, Always},
+    {"Vaes256_Avx2", "-avx512f", TAesPath::Vaes256, TSerpentPath::Avx2, TTwofishPath::Portable,
      [](const TCpuFeatures& f) { return f.AesNi && f.Sse41 && f.Vaes && f.Avx2; },
-     [](const TCpuFeatures& f) { return f.Avx2; }},
-    {"Vaes512_Avx512", "", TAesPath::Vaes512, TSerpentPath::Avx512,
+     [](const TCpuFeatures& f) { return f.Avx2; }, Always},
+    {"Vaes512_Avx512", "", TAesPath::Vaes512, TSerpentPath::Avx512, TTwofishPath::Avx512Vbmi,
      [](const TCpuFeatures& f) { return f.AesNi && f.Sse41 && f.Vaes && f.Avx512F && f.Avx2; },
-     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx2; }},
+     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx2; },
+     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx512BW && f.Avx512Vbmi && f.Gfni && f.Avx2; }},
 };
 
 void PrintTo(const CpuPath& p, std::ostream* os) {
@@ -96,6 +106,12 @@ bool RunsPath(TDCP_blockcipher& cipher, const CpuPath& path) {
         EXPECT_EQ(static_cast<int>(r->Path()), static_cast<int>(path.aes));
         return true;
     }
+    if (auto* t = dynamic_cast<TDCP_twofish*>(&cipher)) {
+        if (!path.twofishOn(native))
+            return false;
+        EXPECT_EQ(static_cast<int>(t->Path()), static_cast<int>(path.twofish));
+        return true;
+    }
     auto& s = dynamic_cast<TDCP_serpent&>(cipher);
     if (!path.serpentOn(native))
         return false;
@@ -104,8 +120,9 @@ bool RunsPath(TDCP_blockcipher& cipher, const CpuPath& path) {
 }
 
 // Block counts and message lengths across the batch widths of every path (Serpent: 8, 16 or 32
-// blocks per pass; Rijndael: 8 registers of 1, 2 or 4 blocks in flight, then single registers):
-// 1..3 batches of the widest and a tail.
+// blocks per pass; Rijndael: 8 registers of 1, 2 or 4 blocks in flight, then single registers;
+// Twofish: 32, then 16 blocks per pass, then the portable code's 4): 1..3 batches of the widest
+// and a tail.
 const std::vector<uint32_t> kBlockCounts = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100};
 const std::vector<size_t> kLengths = {0,           1,           15,         16,          17,           16 * 3 + 5,
                                       16 * 4,      16 * 8 + 3,  16 * 16,    16 * 17 + 1, 16 * 31 + 15, 16 * 32,
@@ -190,11 +207,23 @@ TEST_P(AgainstReference, RandomKeysBlocksBatchesAndModes) {
     }
 }
 
+// Twofish zero-extends a key of whole bytes to 16, 24 or 32 bytes; nettle takes all three.
+std::unique_ptr<RefBlock> NettleTwofish(const std::vector<uint8_t>& key) {
+    std::vector<uint8_t> full = key;
+    full.resize(key.size() <= 16 ? 16 : (key.size() <= 24 ? 24 : 32), 0);
+    auto ctx = std::make_shared<twofish_ctx>();
+    twofish_set_key(ctx.get(), full.size(), full.data());
+    return MakeRefBlock(
+        16, [ctx](const uint8_t* in, uint8_t* out) { twofish_encrypt(ctx.get(), 16, out, in); },
+        [ctx](const uint8_t* in, uint8_t* out) { twofish_decrypt(ctx.get(), 16, out, in); });
+}
+
 const DiffCase kDiffCases[] = {
     {"Rijndael_libgcrypt", [] { return new TDCP_rijndael; }, GcryptAesFor},
     {"Serpent_libgcrypt", [] { return new TDCP_serpent; },
      [](const std::vector<uint8_t>& key) { return GcryptBlock(GCRY_CIPHER_SERPENT256, SerpentFullKey(key)); }},
     {"Serpent_nettle", [] { return new TDCP_serpent; }, NettleSerpent},
+    {"Twofish_nettle", [] { return new TDCP_twofish; }, NettleTwofish},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileKeyLengths, AgainstReference,
@@ -216,6 +245,7 @@ struct Family {
 const Family kFamilies[] = {
     {"Rijndael", "rijndael.vec", [] { return new TDCP_rijndael; }},
     {"Serpent", "serpent.vec", [] { return new TDCP_serpent; }},
+    {"Twofish", "twofish.vec", [] { return new TDCP_twofish; }},
 };
 
 void PrintTo(const Family& f, std::ostream* os) {
