@@ -21,7 +21,8 @@ TAesPath ChooseAesPath() {
 
 // The generic code below passes vector values between inline functions; every one of them is
 // flattened into an entry point compiled for the instructions it uses, so no call with a wide
-// vector argument remains for the ABI note to be about.
+// vector argument remains for the ABI note to be about (the build optimises this file in every
+// build type, since without optimisation the flattening is not done and the note would be right).
 #pragma GCC diagnostic ignored "-Wpsabi"
 // GCC 12 reports the deliberately undefined pass-through operand inside its own unmasked
 // AVX-512 intrinsics (broadcast, align) as possibly uninitialised.
