@@ -281,6 +281,7 @@ void TDCP_blowfish::Burn() {
     SecureFill(PBox, sizeof(PBox), 0xFF);
     SecureFill(SBoxWide, sizeof(SBoxWide), 0xFF);
     SecureFill(PBoxWide, sizeof(PBoxWide), 0xFF);
+    SecureFill(&SBoxBytes, sizeof(SBoxBytes), 0xFF);
     TDCP_blockcipher64::Burn();
 }
 
@@ -327,6 +328,9 @@ void TDCP_blowfish::ScheduleKey(const void* Key, uint32_t Size) {
     // The hand-scheduled x86-64 rounds run where the processor's features are reported;
     // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
     fNative = CpuFeatures().Sse2;
+    fWide = CastBlowfishSimdAvailable();
+    if (fWide)
+        SliceSBoxes(SBox, SBoxBytes);
 }
 
 void TDCP_blowfish::EncryptECB(const void* Indata, void* Outdata) {
@@ -383,6 +387,15 @@ void TDCP_blowfish::CryptBlocks(const void* Indata, void* Outdata, uint32_t Coun
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
+#if defined(__x86_64__)
+    if (fWide) {
+        const uint32_t done =
+            static_cast<uint32_t>(cast_blowfish_simd::BlowfishBlocks(!Forward, PBox, SBoxBytes, in, out, Count));
+        in += 8 * done;
+        out += 8 * done;
+        Count -= done;
+    }
+#endif
     if (fNative)
         WideBlocks<true, Forward>(SBox, PBox, in, out, Count);
     else

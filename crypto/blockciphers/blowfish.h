@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "crypto/blockciphers/cast_blowfish_simd.h"
 #include "crypto/cipher/blockcipher.h"
 
 class TDCP_blowfish : public TDCP_blockcipher64 {
@@ -19,7 +20,11 @@ public:
     static bool SelfTest();
     DCP_CIPHER_IDENTITY(TDCP_blowfish)
 
-    // Fills the S-boxes and the P-array (and their wide copies) with 0xFF bytes, then burns IV and CV.
+    // Whether independent blocks go through the passes of 64 blocks in AVX-512 registers (chosen
+    // when the key is set).
+    bool WidePath() const { return fWide; }
+
+    // Fills the S-boxes and the P-array (and their wide and byte-table copies) with 0xFF bytes, then burns IV and CV.
     void Burn() override;
     // One block, in place allowed; "Cipher not initialized" before Init and after Burn.
     void EncryptECB(const void* Indata, void* Outdata) override;
@@ -44,6 +49,11 @@ private:
     // The same tables with every word w held as w | w << 40, for the block functions.
     alignas(64) uint64_t SBoxWide[4][256];
     uint64_t PBoxWide[18];
-    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
+    // The S-boxes as byte tables, for passes of 64 blocks in AVX-512 registers where fWide says
+    // the processor has them.
+    TByteSlicedSBoxes SBoxBytes;
+    // Whether the hand-scheduled rounds for x86-64 are taken, and whether the passes of 64 blocks
+    // go first; chosen with the key.
     bool fNative = false;
+    bool fWide = false;
 };

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "crypto/blockciphers/cast_blowfish_simd.h"
 #include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
 #include "platform/CpuFeatures.h"
@@ -293,6 +294,16 @@ alignas(64) constexpr uint32_t kKeyS[4][256] = {
 
 // clang-format on
 
+// S1..S4 as byte tables, for the passes over 64 blocks; made on first use.
+const TByteSlicedSBoxes& SlicedSBoxes() {
+    static const TByteSlicedSBoxes sliced = [] {
+        TByteSlicedSBoxes t;
+        SliceSBoxes(kS, t);
+        return t;
+    }();
+    return sliced;
+}
+
 // Byte i (0 = most significant) of the 16-byte value held in four big-endian words.
 inline uint32_t ByteOf(const uint32_t* w, int i) {
     return (w[i >> 2] >> (24 - 8 * (i & 3))) & 0xFF;
@@ -523,6 +534,7 @@ void TDCP_cast128::ScheduleKey(const void* Key, uint32_t Size) {
     // The hand-scheduled x86-64 rounds run where the processor's features are reported;
     // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
     fNative = CpuFeatures().Sse2;
+    fWide = CastBlowfishSimdAvailable();
     SecureZero(key, sizeof(key));
     SecureZero(x, sizeof(x));
 }
@@ -626,6 +638,15 @@ void TDCP_cast128::Blocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
+#if defined(__x86_64__)
+    if (fWide) {
+        const uint32_t done = static_cast<uint32_t>(
+            cast_blowfish_simd::Cast128Blocks(Decrypt, KeyData, Rounds, SlicedSBoxes(), in, out, Count));
+        in += 8 * done;
+        out += 8 * done;
+        Count -= done;
+    }
+#endif
     if (fNative)
         WideBlocks<true, Decrypt>(KeyData, Rounds, in, out, Count);
     else

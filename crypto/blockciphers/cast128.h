@@ -15,6 +15,10 @@ public:
     static bool SelfTest();
     DCP_CIPHER_IDENTITY(TDCP_cast128)
 
+    // Whether independent blocks go through the passes of 64 blocks in AVX-512 registers (chosen
+    // when the key is set).
+    bool WidePath() const { return fWide; }
+
     // Fills the subkeys with 0xFF bytes and sets the round count to 0.
     void Burn() override;
     void EncryptECB(const void* Indata, void* Outdata) override;
@@ -35,6 +39,8 @@ private:
     // Masking subkeys Km1..Km16, then rotation subkeys Kr1..Kr16 (each below 32).
     uint32_t KeyData[32];
     uint32_t Rounds;
-    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
+    // Whether the hand-scheduled rounds for x86-64 are taken, and whether passes of 64 blocks in
+    // AVX-512 registers go first; chosen with the key.
     bool fNative = false;
+    bool fWide = false;
 };

@@ -1,8 +1,9 @@
-// Rijndael, Serpent and Twofish against independent libraries on random keys and data at every key
-// length the file job derives (128, 160, 192 and 256 bits), with our key-length rules applied to the
-// key the reference gets, on every code path the processor offers (table or bitslice code forced with
-// LOCKVANE_CPU=portable, AES-NI / SSE2, VAES on AVX2 / AVX2, VAES on AVX-512 / AVX-512, and for
-// Twofish the byte-permute code on AVX-512 with VBMI and GFNI) and with
+// Rijndael, Serpent, Twofish, CAST-128 and Blowfish against independent libraries on random keys and
+// data at every key length the file job derives (128, 160, 192 and 256 bits; CAST-128 takes 128), with
+// our key-length rules applied to the key the reference gets, on every code path the processor offers
+// (table or bitslice code forced with LOCKVANE_CPU=portable, AES-NI / SSE2, VAES on AVX2 / AVX2, VAES
+// on AVX-512 / AVX-512, for Twofish the byte-permute code on AVX-512 with VBMI and GFNI, for CAST-128
+// and Blowfish the scalar x86-64 rounds and the byte-permute code on AVX-512 with VBMI) and with
 // lengths that cross each path's batch widths; the known-answer files on every path; the paths
 // agreeing with each other over calls of any size; and the key-length rules themselves as
 // equivalences between key sizes.
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "crypto/blockciphers/blowfish.h"
+#include "crypto/blockciphers/cast128.h"
 #include "crypto/blockciphers/rijndael.h"
 #include "crypto/blockciphers/serpent.h"
 #include "crypto/blockciphers/twofish.h"
@@ -34,18 +37,20 @@ constexpr int kBlocksPerKey = 8;
 
 // ---- code paths ----
 
-// One LOCKVANE_CPU setting and the paths it must select. `aesOn`/`serpentOn`/`twofishOn` tell
-// whether the processor (with nothing switched off) has what the path needs; without it the case
-// is skipped.
+// One LOCKVANE_CPU setting and the paths it must select (`wide`: CAST-128 and Blowfish in passes of
+// 64 blocks). `aesOn`/`serpentOn`/`twofishOn`/`wideOn` tell whether the processor (with nothing
+// switched off) has what the path needs; without it the case is skipped.
 struct CpuPath {
     const char* name;
     const char* setting;
     TAesPath aes;
     TSerpentPath serpent;
     TTwofishPath twofish;
+    bool wide;
     bool (*aesOn)(const TCpuFeatures&);
     bool (*serpentOn)(const TCpuFeatures&);
     bool (*twofishOn)(const TCpuFeatures&);
+    bool (*wideOn)(const TCpuFeatures&);
 };
 
 bool Always(const TCpuFeatures&) {
@@ -53,16 +58,19 @@ bool Always(const TCpuFeatures&) {
 }
 
 const CpuPath kPaths[] = {
-    {"Portable", "portable", TAesPath::Table, TSerpentPath::Portable, TTwofishPath::Portable, Always, Always, Always},
-    {"AesNi_Sse2", "-vaes,-avx2", TAesPath::AesNi, TSerpentPath::Sse2, TTwofishPath::Portable,
-     [](const TCpuFeatures& f) { return f.AesNi && f.Sse41; }, [](const TCpuFeatures& f) { return f.Sse2; }, Always},
-    {"Vaes256_Avx2", "-avx512f", TAesPath::Vaes256, TSerpentPath::Avx2, TTwofishPath::Portable,
+    {"Portable", "portable", TAesPath::Table, TSerpentPath::Portable, TTwofishPath::Portable, false, Always, Always,
+     Always, Always},
+    {"AesNi_Sse2", "-vaes,-avx2", TAesPath::AesNi, TSerpentPath::Sse2, TTwofishPath::Portable, false,
+     [](const TCpuFeatures& f) { return f.AesNi && f.Sse41; }, [](const TCpuFeatures& f) { return f.Sse2; }, Always,
+     [](const TCpuFeatures& f) { return f.Sse2; }},
+    {"Vaes256_Avx2", "-avx512f", TAesPath::Vaes256, TSerpentPath::Avx2, TTwofishPath::Portable, false,
      [](const TCpuFeatures& f) { return f.AesNi && f.Sse41 && f.Vaes && f.Avx2; },
-     [](const TCpuFeatures& f) { return f.Avx2; }, Always},
-    {"Vaes512_Avx512", "", TAesPath::Vaes512, TSerpentPath::Avx512, TTwofishPath::Avx512Vbmi,
+     [](const TCpuFeatures& f) { return f.Avx2; }, Always, [](const TCpuFeatures& f) { return f.Sse2; }},
+    {"Vaes512_Avx512", "", TAesPath::Vaes512, TSerpentPath::Avx512, TTwofishPath::Avx512Vbmi, true,
      [](const TCpuFeatures& f) { return f.AesNi && f.Sse41 && f.Vaes && f.Avx512F && f.Avx2; },
      [](const TCpuFeatures& f) { return f.Avx512F && f.Avx2; },
-     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx512BW && f.Avx512Vbmi && f.Gfni && f.Avx2; }},
+     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx512BW && f.Avx512Vbmi && f.Gfni && f.Avx2; },
+     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx512BW && f.Avx512Vbmi; }},
 };
 
 void PrintTo(const CpuPath& p, std::ostream* os) {
@@ -112,6 +120,17 @@ bool RunsPath(TDCP_blockcipher& cipher, const CpuPath& path) {
         EXPECT_EQ(static_cast<int>(t->Path()), static_cast<int>(path.twofish));
         return true;
     }
+    std::optional<bool> wide;
+    if (auto* c = dynamic_cast<TDCP_cast128*>(&cipher))
+        wide = c->WidePath();
+    if (auto* b = dynamic_cast<TDCP_blowfish*>(&cipher))
+        wide = b->WidePath();
+    if (wide) {
+        if (!path.wideOn(native))
+            return false;
+        EXPECT_EQ(*wide, path.wide);
+        return true;
+    }
     auto& s = dynamic_cast<TDCP_serpent&>(cipher);
     if (!path.serpentOn(native))
         return false;
@@ -121,20 +140,22 @@ bool RunsPath(TDCP_blockcipher& cipher, const CpuPath& path) {
 
 // Block counts and message lengths across the batch widths of every path (Serpent: 8, 16 or 32
 // blocks per pass; Rijndael: 8 registers of 1, 2 or 4 blocks in flight, then single registers;
-// Twofish: 32, then 16 blocks per pass, then the portable code's 4): 1..3 batches of the widest
-// and a tail.
-const std::vector<uint32_t> kBlockCounts = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100};
+// Twofish: 32, then 16 blocks per pass, then the portable code's 4; CAST-128 and Blowfish: 64
+// blocks per pass, then the scalar code's 8): 1..3 batches of the widest and a tail.
+const std::vector<uint32_t> kBlockCounts = {1,  2,  3,  4,  5,  7,  8,   9,   15,  16,  17,  31,
+                                            32, 33, 47, 48, 63, 64, 65, 100, 127, 128, 129, 199};
 const std::vector<size_t> kLengths = {0,           1,           15,         16,          17,           16 * 3 + 5,
                                       16 * 4,      16 * 8 + 3,  16 * 16,    16 * 17 + 1, 16 * 31 + 15, 16 * 32,
                                       16 * 33 + 1, 16 * 64 + 7, 16 * 99 + 9};
 
 // EncryptBlocks / DecryptBlocks against the reference's single blocks, out of place and in place.
 void ExpectBatchesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::mt19937& rng) {
+    const size_t bs = ref.BlockBytes();
     for (uint32_t count : kBlockCounts) {
         SCOPED_TRACE("blocks " + std::to_string(count));
-        const std::vector<uint8_t> pt = RandomVector(rng, 16 * size_t{count});
+        const std::vector<uint8_t> pt = RandomVector(rng, bs * count);
         std::vector<uint8_t> ct(pt.size()), out(pt.size());
-        for (size_t off = 0; off < pt.size(); off += 16)
+        for (size_t off = 0; off < pt.size(); off += bs)
             ref.Encrypt(&pt[off], &ct[off]);
         cipher.EncryptBlocks(pt.data(), out.data(), count);
         EXPECT_EQ(ToHex(out), ToHex(ct)) << "EncryptBlocks";
@@ -224,15 +245,29 @@ const DiffCase kDiffCases[] = {
      [](const std::vector<uint8_t>& key) { return GcryptBlock(GCRY_CIPHER_SERPENT256, SerpentFullKey(key)); }},
     {"Serpent_nettle", [] { return new TDCP_serpent; }, NettleSerpent},
     {"Twofish_nettle", [] { return new TDCP_twofish; }, NettleTwofish},
+    {"Blowfish_libgcrypt", [] { return new TDCP_blowfish; },
+     [](const std::vector<uint8_t>& key) { return GcryptBlock(GCRY_CIPHER_BLOWFISH, key); }},
 };
+
+std::string DiffCaseName(const ::testing::TestParamInfo<std::tuple<DiffCase, int, CpuPath>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)) + "_" +
+           std::get<2>(info.param).name;
+}
 
 INSTANTIATE_TEST_SUITE_P(FileKeyLengths, AgainstReference,
                          ::testing::Combine(::testing::ValuesIn(kDiffCases), ::testing::Values(128, 160, 192, 256),
                                             ::testing::ValuesIn(kPaths)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::to_string(std::get<1>(info.param)) + "_" + std::get<2>(info.param).name;
-                         });
+                         DiffCaseName);
+
+// CAST-128 keys stop at 128 bits, which every hash of the file job gives.
+INSTANTIATE_TEST_SUITE_P(
+    FileKeyLength, AgainstReference,
+    ::testing::Combine(::testing::Values(DiffCase{"Cast128_libgcrypt", [] { return new TDCP_cast128; },
+                                                  [](const std::vector<uint8_t>& key) {
+                                                      return GcryptBlock(GCRY_CIPHER_CAST5, key);
+                                                  }}),
+                       ::testing::Values(128), ::testing::ValuesIn(kPaths)),
+    DiffCaseName);
 
 // ---- the known-answer files and the paths against each other ----
 
@@ -240,12 +275,16 @@ struct Family {
     const char* name;
     const char* file;
     std::function<TDCP_blockcipher*()> make;
+    // Keys the file has on lines that are not single blocks (skipped here).
+    std::vector<std::string> otherKeys;
 };
 
 const Family kFamilies[] = {
-    {"Rijndael", "rijndael.vec", [] { return new TDCP_rijndael; }},
-    {"Serpent", "serpent.vec", [] { return new TDCP_serpent; }},
-    {"Twofish", "twofish.vec", [] { return new TDCP_twofish; }},
+    {"Rijndael", "rijndael.vec", [] { return new TDCP_rijndael; }, {}},
+    {"Serpent", "serpent.vec", [] { return new TDCP_serpent; }, {}},
+    {"Twofish", "twofish.vec", [] { return new TDCP_twofish; }, {}},
+    {"Cast128", "cast128.vec", [] { return new TDCP_cast128; }, {"iterate", "a", "b", "a_out", "b_out"}},
+    {"Blowfish", "blowfish.vec", [] { return new TDCP_blowfish; }, {}},
 };
 
 void PrintTo(const Family& f, std::ostream* os) {
@@ -261,21 +300,28 @@ TEST_P(AcceleratedPaths, KnownAnswerFiles) {
     const auto& [family, path] = GetParam();
     CpuSetting setting(path.setting);
     std::unique_ptr<TDCP_blockcipher> cipher(family.make());
-    constexpr uint32_t kCopies = 37;
+    const size_t bs = static_cast<size_t>(cipher->BlockSize() / 8);
+    // More copies than the widest batch holds, and a tail.
+    constexpr uint32_t kCopies = 70;
+    std::vector<std::string> keys = {"key", "keybits", "pt", "ct"};
+    keys.insert(keys.end(), family.otherKeys.begin(), family.otherKeys.end());
     int checked = 0;
-    for (const VectorCase& v : LoadVectors(family.file, {"key", "keybits", "pt", "ct"})) {
+    for (const VectorCase& v : LoadVectors(family.file, keys)) {
+        if (!v.Has("pt"))
+            continue;
         const auto key = FromHex(v.Get("key")), pt = FromHex(v.Get("pt")), ct = FromHex(v.Get("ct"));
+        ASSERT_EQ(pt.size(), bs) << v.Where();
         const uint8_t zero[16] = {};
         cipher->Init(key.data(), static_cast<uint32_t>(std::stoul(v.Get("keybits"))), zero);
         if (checked == 0 && !RunsPath(*cipher, path))
             GTEST_SKIP() << "this processor lacks the " << path.name << " path";
-        std::vector<uint8_t> out(16);
+        std::vector<uint8_t> out(bs);
         cipher->EncryptECB(pt.data(), out.data());
         ASSERT_EQ(ToHex(out), v.Get("ct")) << v.Where() << " EncryptECB";
         cipher->DecryptECB(ct.data(), out.data());
         ASSERT_EQ(ToHex(out), v.Get("pt")) << v.Where() << " DecryptECB";
 
-        std::vector<uint8_t> pts, cts, batch(16 * kCopies);
+        std::vector<uint8_t> pts, cts, batch(bs * kCopies);
         for (uint32_t i = 0; i < kCopies; ++i) {
             pts.insert(pts.end(), pt.begin(), pt.end());
             cts.insert(cts.end(), ct.begin(), ct.end());
@@ -284,14 +330,14 @@ TEST_P(AcceleratedPaths, KnownAnswerFiles) {
         ASSERT_EQ(ToHex(batch), ToHex(cts)) << v.Where() << " EncryptBlocks";
         cipher->DecryptBlocks(cts.data(), batch.data(), kCopies);
         ASSERT_EQ(ToHex(batch), ToHex(pts)) << v.Where() << " DecryptBlocks";
-        cipher->Decrypt(cts.data(), batch.data(), 16 * kCopies);
-        ASSERT_EQ(ToHex(batch.data(), 16), v.Get("pt")) << v.Where() << " CBC first block";
+        cipher->Decrypt(cts.data(), batch.data(), static_cast<uint32_t>(bs * kCopies));
+        ASSERT_EQ(ToHex(batch.data(), bs), v.Get("pt")) << v.Where() << " CBC first block";
         for (uint32_t i = 1; i < kCopies; ++i)
-            for (int b = 0; b < 16; ++b)
-                ASSERT_EQ(batch[16 * i + b], pt[b] ^ ct[b]) << v.Where() << " CBC block " << i;
+            for (size_t b = 0; b < bs; ++b)
+                ASSERT_EQ(batch[bs * i + b], pt[b] ^ ct[b]) << v.Where() << " CBC block " << i;
         ++checked;
     }
-    EXPECT_GT(checked, 100);
+    EXPECT_GT(checked, 60);
 }
 
 // The path's output equals the portable code's in every mode, for a long message in one call and
@@ -304,8 +350,11 @@ TEST_P(AcceleratedPaths, AgreeWithPortableCodeOverCallsOfAnySize) {
     const std::vector<uint8_t> msg = RandomVector(rng, 16 * 300 + 11);
     for (int bits : {128, 160, 192, 256}) {
         const std::vector<uint8_t> key = RandomVector(rng, static_cast<size_t>(bits / 8));
-        const std::vector<uint8_t> iv = RandomVector(rng, 16);
         std::unique_ptr<TDCP_blockcipher> portable(family.make()), fast(family.make());
+        const size_t bs = static_cast<size_t>(portable->BlockSize() / 8);
+        if (bits > portable->MaxKeySize())
+            continue;
+        const std::vector<uint8_t> iv = RandomVector(rng, bs);
         {
             CpuSetting setting("portable");
             portable->Init(key.data(), static_cast<uint32_t>(bits), iv.data());
@@ -341,7 +390,7 @@ TEST_P(AcceleratedPaths, AgreeWithPortableCodeOverCallsOfAnySize) {
             fast->Decrypt(got.data() + off, got.data() + off, static_cast<uint32_t>(msg.size() - off));
             EXPECT_EQ(ToHex(got), ToHex(expectPt)) << "decrypt in place, in pieces";
             fast->GetIV(cvFast);
-            EXPECT_EQ(ToHex(cvFast, 16), ToHex(cvPortable, 16)) << "chaining value after decryption";
+            EXPECT_EQ(ToHex(cvFast, bs), ToHex(cvPortable, bs)) << "chaining value after decryption";
         }
     }
 }
