@@ -179,14 +179,30 @@ std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchRe
     return items;
 }
 
-// Creates the folders under -t that the outputs need; a failure shows in the job's own message.
-void MakeOutputFolders(const std::vector<TBatchItem>& items) {
+// Creates the folders under -t that the outputs need and returns the ones it made, in the order
+// made (each after its parent); a failure shows in the job's own message.
+std::vector<fs::path> MakeOutputFolders(const std::vector<TBatchItem>& items) {
+    std::vector<fs::path> made;
     for (const TBatchItem& item : items) {
-        const fs::path folder = fs::path(item.output).parent_path();
+        std::vector<fs::path> missing;  // deepest first
         std::error_code ec;
-        if (!folder.empty())
-            fs::create_directories(folder, ec);
+        for (fs::path f = fs::path(item.output).parent_path(); !f.empty() && !fs::exists(f, ec); f = f.parent_path()) {
+            missing.push_back(f);
+            if (f == f.parent_path())
+                break;
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+            if (fs::create_directory(*it, ec))
+                made.push_back(*it);
     }
+    return made;
+}
+
+// Removes the folders made for outputs that are still empty when the jobs are over (their jobs
+// failed or were stopped), children before parents; a folder holding anything stays.
+void RemoveEmptyFolders(const std::vector<fs::path>& made) {
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        ::rmdir(it->c_str());
 }
 
 unsigned JobCount(const ParsedArgs& a) {
@@ -262,8 +278,9 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
         std::u16string& p;
         ~TWipe() { WipePassphrase(p); }
     } wipe{passphrase};
+    std::vector<fs::path> madeFolders;
     if (a.Value("--target-directory"))
-        MakeOutputFolders(items);
+        madeFolders = MakeOutputFolders(items);
 
     TBatchReport progress(settings.encrypt, items.size(), totalBytes);
     TStopOnSignals stop;
@@ -320,6 +337,7 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
     worker();
     for (std::thread& t : threads)
         t.join();
+    RemoveEmptyFolders(madeFolders);
     progress.Finish();
 
     const size_t succeeded = progress.Succeeded();

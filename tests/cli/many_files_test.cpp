@@ -112,6 +112,26 @@ TEST_F(ManyFiles, RecursiveTreeKeepsItsLayoutUnderTargetAndComesBack) {
     EXPECT_TRUE(FileExists(dir.File("pw_Encrypted")));
 }
 
+// Under -t the folders made for outputs whose jobs failed are removed again when they stay empty;
+// the folder of an output that was written stays.
+TEST_F(ManyFiles, FoldersMadeForFailedOutputsDoNotStayBehind) {
+    std::filesystem::create_directories(dir.File("src/good"));
+    WriteFile(dir.File("src/good/x"), RandomBytes(1000, 1));
+    std::filesystem::create_directory(dir.File("enc"));
+    auto r = Cli(Job("encrypt", {"-r", "-t", dir.File("enc"), dir.File("src")}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Too short for a header: its decryption fails once its folders have been made.
+    std::filesystem::create_directories(dir.File("enc/src/bad/deeper"));
+    WriteFile(dir.File("enc/src/bad/deeper/short"), {'a', 'b', 'c'});
+
+    std::filesystem::create_directory(dir.File("back"));
+    r = Cli(Job("decrypt", {"-r", "-t", dir.File("back"), dir.File("enc/src")}));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("shorter than its header"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadFile(dir.File("back/src/good/x_Encrypted_Decrypted")) == RandomBytes(1000, 1));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("back/src/bad")));
+}
+
 TEST_F(ManyFiles, PassphraseIsAskedOnceAndConfirmedOnceAtTheTerminal) {
     for (int i = 0; i < 4; ++i)
         WriteFile(dir.File("f" + std::to_string(i)), RandomBytes(1000 + i, i));
