@@ -61,6 +61,35 @@ BYTE_LANES_TARGET inline void UnsliceBytes(__m512i (&v)[4]) {
         x = _mm512_permutexvar_epi8(ungroup, x);
 }
 
+// As SliceBytes and UnsliceBytes, but without moving anything across 128-bit lanes, which makes
+// them several times cheaper: byte m of a 128-bit lane of register j is byte j of word m % 4 of
+// register m / 4 in the same lane, so the 64 bytes of a register are not in block order. For
+// code that looks bytes up and turns the results straight back into words, many times per block.
+BYTE_LANES_TARGET inline void SliceBytesWithinLanes(__m512i (&v)[4]) {
+    // Word k of each lane gathers byte k of the lane's four words, then a 4 x 4 transposition of
+    // words per lane.
+    const __m512i gather = _mm512_set4_epi32(0x0F0B0703, 0x0E0A0602, 0x0D090501, 0x0C080400);
+#pragma GCC unroll 4
+    for (__m512i& x : v)
+        x = _mm512_shuffle_epi8(x, gather);
+    const __m512i t0 = _mm512_unpacklo_epi32(v[0], v[1]), t1 = _mm512_unpacklo_epi32(v[2], v[3]);
+    const __m512i t2 = _mm512_unpackhi_epi32(v[0], v[1]), t3 = _mm512_unpackhi_epi32(v[2], v[3]);
+    v[0] = _mm512_unpacklo_epi64(t0, t1);
+    v[1] = _mm512_unpackhi_epi64(t0, t1);
+    v[2] = _mm512_unpacklo_epi64(t2, t3);
+    v[3] = _mm512_unpackhi_epi64(t2, t3);
+}
+
+// The way back from SliceBytesWithinLanes.
+BYTE_LANES_TARGET inline void UnsliceBytesWithinLanes(__m512i (&v)[4]) {
+    const __m512i a0 = _mm512_unpacklo_epi8(v[0], v[1]), a1 = _mm512_unpackhi_epi8(v[0], v[1]);
+    const __m512i b0 = _mm512_unpacklo_epi8(v[2], v[3]), b1 = _mm512_unpackhi_epi8(v[2], v[3]);
+    v[0] = _mm512_unpacklo_epi16(a0, b0);
+    v[1] = _mm512_unpackhi_epi16(a0, b0);
+    v[2] = _mm512_unpacklo_epi16(a1, b1);
+    v[3] = _mm512_unpackhi_epi16(a1, b1);
+}
+
 // The two words of 64 eight-byte blocks at in, as 32-bit lanes: w0[k] and w1[k] hold the first
 // and the second word of blocks 16k..16k+15, each read little-endian.
 BYTE_LANES_TARGET inline void LoadWords(const uint8_t* in, __m512i (&w0)[4], __m512i (&w1)[4]) {

@@ -16,7 +16,7 @@ bool CastBlowfishSimdAvailable() {
 
 #if defined(__x86_64__)
 
-#include <immintrin.h>
+#include "crypto/blockciphers/bytelanes.h"
 
 // The helpers below pass vector values between inline functions; each one is flattened into an
 // entry point compiled for the instructions it uses, so no call with a wide vector argument
@@ -39,57 +39,29 @@ struct Half {
     I w[4];
 };
 
-#define LV_TARGET gnu::target("avx512f,avx512bw,avx512vbmi")
-
-// The words of four registers as four registers of bytes: byte m of a 128-bit lane of plane k is
-// byte k of word m % 4 of register m / 4 in the same lane. First each word of a lane gathers
-// byte k of the lane's four words, then a 4 x 4 transposition of words per lane.
-[[LV_TARGET]] inline void ToPlanes(const Half& x, I (&p)[4]) {
-    const I gather = _mm512_set4_epi32(0x0F0B0703, 0x0E0A0602, 0x0D090501, 0x0C080400);
-    const I e0 = _mm512_shuffle_epi8(x.w[0], gather), e1 = _mm512_shuffle_epi8(x.w[1], gather);
-    const I e2 = _mm512_shuffle_epi8(x.w[2], gather), e3 = _mm512_shuffle_epi8(x.w[3], gather);
-    const I t0 = _mm512_unpacklo_epi32(e0, e1), t1 = _mm512_unpacklo_epi32(e2, e3);
-    const I t2 = _mm512_unpackhi_epi32(e0, e1), t3 = _mm512_unpackhi_epi32(e2, e3);
-    p[0] = _mm512_unpacklo_epi64(t0, t1);
-    p[1] = _mm512_unpackhi_epi64(t0, t1);
-    p[2] = _mm512_unpacklo_epi64(t2, t3);
-    p[3] = _mm512_unpackhi_epi64(t2, t3);
-}
-
-// The inverse: four planes of bytes (plane k the bytes k) back into words, in the layout ToPlanes
-// reads.
-[[LV_TARGET]] inline Half FromPlanes(const I (&p)[4]) {
-    const I a0 = _mm512_unpacklo_epi8(p[0], p[1]), a1 = _mm512_unpackhi_epi8(p[0], p[1]);
-    const I b0 = _mm512_unpacklo_epi8(p[2], p[3]), b1 = _mm512_unpackhi_epi8(p[2], p[3]);
-    Half x;
-    x.w[0] = _mm512_unpacklo_epi16(a0, b0);
-    x.w[1] = _mm512_unpackhi_epi16(a0, b0);
-    x.w[2] = _mm512_unpacklo_epi16(a1, b1);
-    x.w[3] = _mm512_unpackhi_epi16(a1, b1);
-    return x;
-}
-
 // The words of S-box s for the 64 index bytes of `index`: byte k of each comes from byte table k,
 // its lower 128 entries where the index's top bit is clear and the upper 128 where it is set;
-// each permute replaces only its own bytes, which still hold the index until then.
-[[LV_TARGET]] inline Half Lookup(const TByteSlicedSBoxes& S, int s, I index) {
+// each permute replaces only its own bytes, which still hold the index until then. The four
+// registers of bytes then go back into words.
+BYTE_LANES_TARGET inline Half Lookup(const TByteSlicedSBoxes& S, int s, I index) {
     const __mmask64 top = _mm512_movepi8_mask(index);
-    I b[4];
+    Half x;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         const uint8_t* t = S.t[s][k];
         I y = _mm512_mask2_permutex2var_epi8(_mm512_load_si512(t), index, static_cast<__mmask64>(~top),
                                              _mm512_load_si512(t + 64));
-        b[k] = _mm512_mask2_permutex2var_epi8(_mm512_load_si512(t + 128), y, top, _mm512_load_si512(t + 192));
+        x.w[k] = _mm512_mask2_permutex2var_epi8(_mm512_load_si512(t + 128), y, top, _mm512_load_si512(t + 192));
     }
-    return FromPlanes(b);
+    bytelanes::UnsliceBytesWithinLanes(x.w);
+    return x;
 }
 
 // How a round function joins two words.
 enum Op { Add, Sub, Xor };
 
 template <Op O>
-[[LV_TARGET]] inline I Join(I a, I b) {
+BYTE_LANES_TARGET inline I Join(I a, I b) {
     if constexpr (O == Add)
         return _mm512_add_epi32(a, b);
     else if constexpr (O == Sub)
@@ -100,49 +72,45 @@ template <Op O>
 
 // dst ^= ((S1[a] O1 S2[b]) O2 S3[c]) O3 S4[d] for the bytes a (most significant) .. d of x.
 template <Op O1, Op O2, Op O3>
-[[LV_TARGET]] inline void Feistel(const TByteSlicedSBoxes& S, const Half& x, Half& dst) {
-    I p[4];
-    ToPlanes(x, p);
-    Half f = Lookup(S, 0, p[3]);
-    const Half s2 = Lookup(S, 1, p[2]);
+BYTE_LANES_TARGET inline void Feistel(const TByteSlicedSBoxes& S, const Half& x, Half& dst) {
+    Half p = x;
+    bytelanes::SliceBytesWithinLanes(p.w);
+    Half f = Lookup(S, 0, p.w[3]);
+    const Half s2 = Lookup(S, 1, p.w[2]);
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         f.w[i] = Join<O1>(f.w[i], s2.w[i]);
-    const Half s3 = Lookup(S, 2, p[1]);
+    const Half s3 = Lookup(S, 2, p.w[1]);
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         f.w[i] = Join<O2>(f.w[i], s3.w[i]);
-    const Half s4 = Lookup(S, 3, p[0]);
+    const Half s4 = Lookup(S, 3, p.w[0]);
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         dst.w[i] = _mm512_xor_si512(dst.w[i], Join<O3>(f.w[i], s4.w[i]));
 }
 
-// Block j of the 64 at `in` into the halves a (its first four bytes, big-endian) and b.
-[[LV_TARGET]] inline void Load(const uint8_t* in, Half& a, Half& b) {
+// Each word's bytes reversed, between the big-endian halves of the blocks and the words of
+// the lanes.
+BYTE_LANES_TARGET inline void SwapBytes(Half& x) {
     const I swap = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
-    const I even = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-    const I odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
 #pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-        const I x0 = _mm512_shuffle_epi8(_mm512_loadu_si512(in + 128 * i), swap);
-        const I x1 = _mm512_shuffle_epi8(_mm512_loadu_si512(in + 128 * i + 64), swap);
-        a.w[i] = _mm512_permutex2var_epi32(x0, even, x1);
-        b.w[i] = _mm512_permutex2var_epi32(x0, odd, x1);
-    }
+    for (int i = 0; i < 4; ++i)
+        x.w[i] = _mm512_shuffle_epi8(x.w[i], swap);
+}
+
+// Block j of the 64 at `in` into the halves a (its first four bytes, big-endian) and b.
+BYTE_LANES_TARGET inline void Load(const uint8_t* in, Half& a, Half& b) {
+    bytelanes::LoadWords(in, a.w, b.w);
+    SwapBytes(a);
+    SwapBytes(b);
 }
 
 // The blocks back, each as the half `a` then the half `b`.
-[[LV_TARGET]] inline void Store(uint8_t* out, const Half& a, const Half& b) {
-    const I swap = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
-    const I lo = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
-    const I hi = _mm512_add_epi32(lo, _mm512_set1_epi32(8));
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-        _mm512_storeu_si512(out + 128 * i, _mm512_shuffle_epi8(_mm512_permutex2var_epi32(a.w[i], lo, b.w[i]), swap));
-        _mm512_storeu_si512(out + 128 * i + 64,
-                            _mm512_shuffle_epi8(_mm512_permutex2var_epi32(a.w[i], hi, b.w[i]), swap));
-    }
+BYTE_LANES_TARGET inline void Store(uint8_t* out, Half a, Half b) {
+    SwapBytes(a);
+    SwapBytes(b);
+    bytelanes::StoreWords(out, a.w, b.w);
 }
 
 // ---- CAST-128 ----
@@ -150,7 +118,7 @@ template <Op O1, Op O2, Op O3>
 // Round i (1-based) of type (i - 1) % 3: dst ^= f(src), with the masking key joined to src and
 // the result rotated left by the rotation key before the lookups.
 template <int Type>
-[[LV_TARGET]] inline void CastRound(const TByteSlicedSBoxes& S, const Half& src, Half& dst, uint32_t km,
+BYTE_LANES_TARGET inline void CastRound(const TByteSlicedSBoxes& S, const Half& src, Half& dst, uint32_t km,
                                      uint32_t kr) {
     const I m = _mm512_set1_epi32(static_cast<int>(km)), r = _mm512_set1_epi32(static_cast<int>(kr));
     Half x;
@@ -173,7 +141,7 @@ template <int Type>
 
 // Round i on the halves: odd rounds change the half loaded first when encrypting (the second when
 // decrypting), even rounds the other; the output is the halves in the other order.
-[[LV_TARGET]] inline void CastStep(const TByteSlicedSBoxes& S, const uint32_t* key, int i, Half& l, Half& r) {
+BYTE_LANES_TARGET inline void CastStep(const TByteSlicedSBoxes& S, const uint32_t* key, int i, Half& l, Half& r) {
     Half& dst = i % 2 ? l : r;
     const Half& src = i % 2 ? r : l;
     switch ((i - 1) % 3) {
@@ -189,7 +157,7 @@ template <int Type>
     }
 }
 
-[[gnu::flatten, LV_TARGET]] uint64_t CastRun(bool decrypt, const uint32_t* key, uint32_t rounds,
+[[gnu::flatten]] BYTE_LANES_TARGET uint64_t CastRun(bool decrypt, const uint32_t* key, uint32_t rounds,
                                              const TByteSlicedSBoxes& S, const uint8_t* in, uint8_t* out,
                                              uint64_t n) {
     uint64_t done = 0;
@@ -213,14 +181,14 @@ template <int Type>
 
 // ---- Blowfish ----
 
-[[LV_TARGET]] inline void XorKey(Half& x, uint32_t k) {
+BYTE_LANES_TARGET inline void XorKey(Half& x, uint32_t k) {
     const I v = _mm512_set1_epi32(static_cast<int>(k));
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         x.w[i] = _mm512_xor_si512(x.w[i], v);
 }
 
-[[gnu::flatten, LV_TARGET]] uint64_t BlowfishRun(bool decrypt, const uint32_t* P, const TByteSlicedSBoxes& S,
+[[gnu::flatten]] BYTE_LANES_TARGET uint64_t BlowfishRun(bool decrypt, const uint32_t* P, const TByteSlicedSBoxes& S,
                                                  const uint8_t* in, uint8_t* out, uint64_t n) {
     uint64_t done = 0;
     const int step = decrypt ? -1 : 1, first = decrypt ? 17 : 0;
@@ -239,8 +207,6 @@ template <int Type>
     }
     return done;
 }
-
-#undef LV_TARGET
 
 }  // namespace
 
