@@ -186,11 +186,8 @@ std::vector<fs::path> MakeOutputFolders(const std::vector<TBatchItem>& items) {
     for (const TBatchItem& item : items) {
         std::vector<fs::path> missing;  // deepest first
         std::error_code ec;
-        for (fs::path f = fs::path(item.output).parent_path(); !f.empty() && !fs::exists(f, ec); f = f.parent_path()) {
+        for (fs::path f = fs::path(item.output).parent_path(); !f.empty() && !fs::exists(f, ec); f = f.parent_path())
             missing.push_back(f);
-            if (f == f.parent_path())
-                break;
-        }
         for (auto it = missing.rbegin(); it != missing.rend(); ++it)
             if (fs::create_directory(*it, ec))
                 made.push_back(*it);
