@@ -1,7 +1,11 @@
 #include "platform/CpuFeatures.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -86,13 +90,41 @@ TCpuFeatures Detect() {
     return f;
 }
 
-TCpuFeatures& Features() {
-    static TCpuFeatures features = Detect();  // read once, thread-safe by the language's rules
-    return features;
+// The "family=name" items of LOCKVANE_CPU.
+std::map<std::string, std::string, std::less<>> Requests() {
+    std::map<std::string, std::string, std::less<>> requests;
+    const char* setting = std::getenv("LOCKVANE_CPU");
+    if (!setting)
+        return requests;
+    const std::string_view all(setting);
+    for (size_t start = 0; start <= all.size();) {
+        const size_t end = std::min(all.find(',', start), all.size());
+        const std::string_view item = all.substr(start, end - start);
+        if (const size_t eq = item.find('='); eq != std::string_view::npos && eq > 0)
+            requests[std::string(item.substr(0, eq))] = std::string(item.substr(eq + 1));
+        start = end + 1;
+    }
+    return requests;
+}
+
+struct TSettings {
+    TCpuFeatures Features = Detect();
+    std::map<std::string, std::string, std::less<>> Requests = ::Requests();
+};
+
+TSettings& Settings() {
+    static TSettings settings;  // read once, thread-safe by the language's rules
+    return settings;
 }
 
 }  // namespace
 
-const TCpuFeatures& CpuFeatures() { return Features(); }
+const TCpuFeatures& CpuFeatures() { return Settings().Features; }
 
-void ReloadCpuFeatures() { Features() = Detect(); }
+std::string_view RequestedImplementation(std::string_view Family) {
+    const auto& requests = Settings().Requests;
+    const auto it = requests.find(Family);
+    return it == requests.end() ? std::string_view() : std::string_view(it->second);
+}
+
+void ReloadCpuFeatures() { Settings() = TSettings(); }

@@ -3,8 +3,11 @@
 // environment variable LOCKVANE_CPU=portable reports no feature at all, so every portable path
 // can be tested and measured on a machine that has the instructions; a list such as
 // LOCKVANE_CPU=-vaes,-avx512f switches off just those features (names as in /proc/cpuinfo), and
-// with them the features that build on them, to reach a narrower accelerated path.
+// with them the features that build on them, to reach a narrower accelerated path; an item
+// "family=name" (LOCKVANE_CPU=serpent=avx2) asks one family for one of its implementations.
 #pragma once
+
+#include <string_view>
 
 struct TCpuFeatures {
     bool Sse2 = false;
@@ -26,6 +29,9 @@ struct TCpuFeatures {
 
 // The features of this processor, read on first use.
 const TCpuFeatures& CpuFeatures();
+
+// The implementation LOCKVANE_CPU asks `Family` for ("serpent=avx2" gives "avx2"), or empty.
+std::string_view RequestedImplementation(std::string_view Family);
 
 // For tests: re-reads the processor and LOCKVANE_CPU, so a test can switch paths by setting the
 // variable. Components pick their path when they are initialised, so switch before Init.
