@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/CpuFeatures.h"
 
@@ -39,3 +41,27 @@ const TImplementation<Entry>& ChooseImplementation(std::string_view Family, cons
             return impl;
     return Table[N - 1];
 }
+
+// What a family offers, for the path tests, the benchmarks and the test command's summary: its
+// name in LOCKVANE_CPU, the registry names of the components that run it, and its entries in
+// order (the portable code last).
+struct TImplementationFamily {
+    const char* Family;                     // "serpent"
+    std::vector<const char*> Algorithms;    // {"DES", "3DES"}: names as the registry lists them
+    std::vector<const char*> Names;         // {"avx512", "avx2", "sse2", "portable"}
+    std::vector<bool (*)(const TCpuFeatures&)> Usable;  // per entry; null runs anywhere
+};
+
+template <typename Entry, size_t N>
+TImplementationFamily DescribeImplementations(const char* Family, std::vector<const char*> Algorithms,
+                                              const TImplementation<Entry> (&Table)[N]) {
+    TImplementationFamily f{Family, std::move(Algorithms), {}, {}};
+    for (const TImplementation<Entry>& impl : Table) {
+        f.Names.push_back(impl.Name);
+        f.Usable.push_back(impl.Usable);
+    }
+    return f;
+}
+
+// Every accelerated family, ciphers then hashes (crypto/implementations.cpp).
+std::vector<TImplementationFamily> AllImplementationFamilies();
