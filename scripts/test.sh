@@ -2,10 +2,15 @@
 # Installs what the tests need, builds everything (benchmarks included, so they keep compiling)
 # and runs the whole test suite; then runs every suite, the window's included, under the address
 # and undefined-behaviour sanitizers; the job, thread and window suites under the thread
-# sanitizer; and each fuzz target for 30 seconds.
+# sanitizer; and each fuzz target for 30 seconds. --no-install (or LOCKVANE_NO_INSTALL=1) skips
+# the package installation on a machine that already has everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-deps.sh
+if [ "${1:-}" = --no-install ]; then
+  export LOCKVANE_NO_INSTALL=1
+  shift
+fi
+bash scripts/setup-deps.sh test bench
 jobs="$(nproc)"
 root="$PWD"
 export QT_QPA_PLATFORM=offscreen
