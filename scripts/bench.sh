@@ -2,7 +2,7 @@
 # Builds and runs every benchmark; each reports our figures next to its peers' in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-deps.sh
+bash scripts/setup-deps.sh bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOCKVANE_BENCH=ON -DLOCKVANE_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 for b in build-bench/bench/*_bench; do
