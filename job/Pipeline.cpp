@@ -1,6 +1,9 @@
 #include "job/Pipeline.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <limits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -24,17 +27,8 @@ constexpr uint32_t kPiece = 256u << 10;
 // Below this a unit is decrypted on one core: handing half of it over costs more than it saves.
 constexpr uint32_t kMinSplit = 64u << 10;
 
-// Reads until Count bytes have arrived or the data ends.
-uint32_t ReadFully(TStream& in, uint8_t* p, uint32_t count) {
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t n = in.Read(p + done, count - done);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
+// How long a wait for the other threads lasts before the cancel flag is looked at again.
+constexpr auto kCancelPoll = std::chrono::milliseconds(50);
 
 // The ring's memory. It holds plaintext, so what was used is wiped when it goes.
 class TRing {
@@ -63,18 +57,20 @@ private:
 class TPipeline {
 public:
     TPipeline(TDCP_cipher& cipher, TDCP_cipher* twin, bool encrypting, TStream& in, TStream& out, int64_t size,
-              const TPipelineShape& shape)
+              const TPipelineShape& shape, const TPipelineHooks& hooks)
         : fCipher(cipher),
           fTwin(twin && !encrypting && CanSplitDecryption(cipher) ? static_cast<TDCP_blockcipher*>(twin) : nullptr),
           fEncrypting(encrypting),
           fIn(in),
           fOut(out),
-          fSize(size),
-          fThreaded(size > shape.Unit),
+          fSizeKnown(size >= 0),
+          fSize(size >= 0 ? size : std::numeric_limits<int64_t>::max()),
+          fThreaded(size < 0 || size > shape.Unit),
           fUnit(shape.Unit),
           fCapacity(fThreaded ? shape.Capacity : static_cast<uint32_t>(size)),
           fPiece(shape.Piece),
           fMinSplit(shape.MinSplit),
+          fHooks(hooks),
           fRing(fCapacity) {}
 
     int64_t Run();
@@ -85,18 +81,22 @@ private:
     void Transform(uint8_t* p, uint32_t n);
     void Stop(std::unique_lock<std::mutex>& lock);
     void Fail(std::exception_ptr error);
+    // Has the pipeline been told to stop, by a failure or by a cancel?
+    bool Stopping() const { return fAbort.load() || fCipher.CancelByCallingThread(); }
 
     TDCP_cipher& fCipher;
     TDCP_blockcipher* fTwin;
     const bool fEncrypting;
     TStream& fIn;
     TStream& fOut;
-    const int64_t fSize;
+    const bool fSizeKnown;
+    const int64_t fSize;  // the largest int64_t when not known
     const bool fThreaded;
     const uint32_t fUnit;
     const uint32_t fCapacity;
     const uint32_t fPiece;
     const uint32_t fMinSplit;
+    const TPipelineHooks& fHooks;
     TRing fRing;
 
     // Stream offsets: everything below fRead is in the ring, below fDone transformed, below
@@ -108,6 +108,7 @@ private:
     int64_t fWritten = 0;
     bool fInputEnded = false;
     bool fStop = false;
+    std::atomic<bool> fAbort{false};  // fStop, readable without the lock
     std::exception_ptr fError;
 
     std::unique_ptr<TWorkerThread> fReader, fWriter, fHelper;
@@ -118,6 +119,7 @@ void TPipeline::Fail(std::exception_ptr error) {
     if (!fError)
         fError = error;
     fStop = true;
+    fAbort = true;
     fChanged.notify_all();
 }
 
@@ -133,12 +135,17 @@ void TPipeline::ReadLoop() {
             lock.unlock();
             const uint32_t want =
                 static_cast<uint32_t>(std::min<int64_t>({fPiece, free, fCapacity - pos % fCapacity, fSize - pos}));
-            const uint32_t got = ReadFully(fIn, fRing.At(pos, fCapacity), want);
+            const uint32_t got = ReadFully(fIn, fRing.At(pos, fCapacity), want, [this] { return Stopping(); });
             lock.lock();
             fRead += got;
             fChanged.notify_all();
-            if (got < want)
+            if (got < want) {
+                // A short read is the end of the input only when no stop was asked for: a
+                // producer killed by the same Ctrl-C ends its pipe too.
+                if (Stopping())
+                    return;
                 break;
+            }
         }
         fInputEnded = true;
         fChanged.notify_all();
@@ -209,6 +216,7 @@ void TPipeline::Transform(uint8_t* p, uint32_t n) {
 
 void TPipeline::Stop(std::unique_lock<std::mutex>& lock) {
     fStop = true;
+    fAbort = true;
     fChanged.notify_all();
     lock.unlock();
     // Waiting here also means no thread still uses the ring or the streams once Run returns.
@@ -231,28 +239,43 @@ int64_t TPipeline::Run() {
         fReader->Post([this] { ReadLoop(); });
         fWriter->Post([this] { WriteLoop(); });
     }
-    // The engine's chunk: the whole data when shorter than one chunk.
+    // The engine's chunk: the whole data when shorter than one chunk (an input of unknown size is
+    // cut as a file of the same length would be: full chunks, then the rest).
     const int64_t chunk = std::min<int64_t>(fSize, kStreamChunkSize);
     const int64_t fullChunks = fSize / chunk;
+    const auto stop = [this] { return Stopping(); };
 
     int64_t pos = 0;
+    bool cancelled = false;
     try {
         while (pos < fSize) {
             int64_t end = std::min({pos + fUnit, (pos / chunk + 1) * chunk, fSize});
             if (fThreaded) {
                 std::unique_lock<std::mutex> lock(fLock);
-                fChanged.wait(lock, [&] { return fError || fRead >= end || fInputEnded; });
+                while (!fChanged.wait_for(lock, kCancelPoll, [&] { return fError || fRead >= end || fInputEnded; }))
+                    if (fCipher.CancelByCallingThread())
+                        break;
                 if (fError)
                     break;
+                if (fCipher.CancelByCallingThread()) {
+                    cancelled = true;
+                    break;
+                }
                 end = std::min(end, fRead);
             } else {
-                end = pos + ReadFully(fIn, fRing.At(pos, fCapacity), static_cast<uint32_t>(end - pos));
+                end = pos + ReadFully(fIn, fRing.At(pos, fCapacity), static_cast<uint32_t>(end - pos), stop);
                 fRing.Touched(end);
+                if (fCipher.CancelByCallingThread()) {
+                    cancelled = true;
+                    break;
+                }
             }
             if (end == pos)
-                break;  // the input ended early
+                break;  // the input ended
             uint8_t* p = fRing.At(pos, fCapacity);
             Transform(p, static_cast<uint32_t>(end - pos));
+            if (pos == 0 && fHooks.OnFirstUnit)
+                fHooks.OnFirstUnit(p, static_cast<uint32_t>(end - pos));
             if (fThreaded) {
                 std::lock_guard<std::mutex> lock(fLock);
                 fDone = end;
@@ -261,11 +284,17 @@ int64_t TPipeline::Run() {
                 fOut.WriteBuffer(p, static_cast<uint32_t>(end - pos));
             }
             pos = end;
-            if (pos % chunk == 0 && pos / chunk <= fullChunks) {
-                if (fCipher.CancelByCallingThread())
-                    break;
-                if (fCipher.OnProgressEvent())
+            if (fCipher.CancelByCallingThread()) {
+                cancelled = true;
+                break;
+            }
+            if (pos % chunk == 0) {
+                if (!fSizeKnown) {
+                    if (fHooks.OnBytesDone)
+                        fHooks.OnBytesDone(pos);
+                } else if (pos / chunk <= fullChunks && fCipher.OnProgressEvent()) {
                     fCipher.OnProgressEvent()(&fCipher, StreamProgress(pos / chunk, fullChunks));
+                }
             }
         }
     } catch (...) {
@@ -276,16 +305,20 @@ int64_t TPipeline::Run() {
         }
         throw;
     }
+    int64_t written = pos;
     if (fThreaded) {
         std::unique_lock<std::mutex> lock(fLock);
         fChanged.wait(lock, [&] { return fError || fWritten == fDone; });
         fRing.Touched(fRead);
         std::exception_ptr error = fError;
+        written = fWritten;
         Stop(lock);
         if (error)
             std::rethrow_exception(error);
     }
-    return pos;
+    if (!fSizeKnown && pos % chunk != 0 && !cancelled && fHooks.OnBytesDone)
+        fHooks.OnBytesDone(pos);
+    return written;
 }
 
 }  // namespace
@@ -300,18 +333,19 @@ TPipelineShape PipelineShapeFor(const TDCP_cipher& Cipher, int64_t Size) {
         return {kBlockUnit, kBlockRing, kPiece, kMinSplit};
     // RC4: one call per chunk, and a ring of two chunks so that the next one is read while this
     // one is transformed and the previous one written.
-    const uint32_t chunk = static_cast<uint32_t>(std::clamp<int64_t>(Size, 1, kStreamChunkSize));
+    const uint32_t chunk = Size < 0 ? kStreamChunkSize : static_cast<uint32_t>(std::clamp<int64_t>(Size, 1, kStreamChunkSize));
     return {chunk, 2 * chunk, std::min(chunk, 4 * kPiece), kMinSplit};
 }
 
 int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size,
-                    const TPipelineShape& Shape) {
-    if (Size <= 0)
+                    const TPipelineShape& Shape, const TPipelineHooks& Hooks) {
+    if (Size == 0)
         return 0;
-    TPipeline pipeline(Cipher, Twin, Encrypting, In, Out, Size, Shape);
+    TPipeline pipeline(Cipher, Twin, Encrypting, In, Out, Size, Shape, Hooks);
     return pipeline.Run();
 }
 
-int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size) {
-    return RunPipeline(Cipher, Twin, Encrypting, In, Out, Size, PipelineShapeFor(Cipher, Size));
+int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size,
+                    const TPipelineHooks& Hooks) {
+    return RunPipeline(Cipher, Twin, Encrypting, In, Out, Size, PipelineShapeFor(Cipher, Size), Hooks);
 }

@@ -252,14 +252,38 @@ TEST(FileJob, CancelStopsAfterAChunkAndRemovesTheIncompleteOutput) {
     EXPECT_EQ(ReadFile(dir.File("p")), plain);
 }
 
-TEST(FileJob, CancelAfterTheLastChunkKeepsTheCompleteOutput) {
+// A job of one chunk or less is stopped too (Ctrl-C on a small file), and a stop that comes
+// after the last chunk but before the commit leaves the output as it was: until the commit
+// nothing says the output is complete.
+TEST(FileJob, AStopBeforeTheCommitLeavesTheOutputAsItWasWhateverTheSize) {
     TempDir dir;
-    WriteFile(dir.File("p"), RandomBytes(100, 8));
-    TDCP_rc4 rc4;
-    TDCP_md5 md5;
-    rc4.SetCancelByCallingThread(true);
-    EXPECT_EQ(RunFileJob(Params(true, dir.File("p"), dir.File("e"), u"x"), rc4, md5), TJobOutcome::Completed);
-    EXPECT_EQ(ReadFile(dir.File("e")).size(), 108u);
+    for (const size_t size : {size_t{100}, size_t{6} << 20, kChunk}) {
+        for (bool encrypt : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (encrypt ? " encrypt" : " decrypt"));
+            WriteFile(dir.File("p"), RandomBytes(size, 8));
+            WriteFile(dir.File("e"), {'o', 'l', 'd'});
+            TDCP_rc4 rc4;
+            TDCP_md5 md5;
+            toy::Toy128 toy;
+            for (TDCP_cipher* c : {static_cast<TDCP_cipher*>(&rc4), static_cast<TDCP_cipher*>(&toy)}) {
+                c->SetCancelByCallingThread(true);
+                TFileJobParams p = Params(encrypt, dir.File("p"), dir.File("e"), u"x");
+                p.ReplaceExisting = true;
+                EXPECT_EQ(RunFileJob(p, *c, md5), TJobOutcome::Cancelled);
+                EXPECT_EQ(ReadFile(dir.File("e")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+                // Asked for during the last progress report, after every byte was written.
+                c->SetCancelByCallingThread(false);
+                c->SetOnProgressEvent([c](const void*, int32_t pct) {
+                    if (pct == 100)
+                        c->SetCancelByCallingThread(true);
+                });
+                EXPECT_EQ(RunFileJob(p, *c, md5), TJobOutcome::Cancelled);
+                EXPECT_EQ(ReadFile(dir.File("e")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+                c->SetOnProgressEvent(nullptr);
+                c->SetCancelByCallingThread(false);
+            }
+        }
+    }
 }
 
 }  // namespace
