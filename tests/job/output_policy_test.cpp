@@ -126,22 +126,66 @@ TEST(OutputPolicy, ASymbolicLinkAsOutputGetsItsTargetReplacedAndStaysALink) {
     EXPECT_EQ(TemporaryCount(dir.Path() + "/sub"), 0u);
 }
 
-TEST(OutputPolicy, TheNewFileGetsTheModeOfANewFileUnderTheUmask) {
+// The output's mode: a replaced target keeps its own (also one narrower than the umask allows,
+// without set-user/set-group), a new decrypted file is never more readable than the encrypted
+// one, a new encrypted file gets 0666 under the umask.
+TEST(OutputPolicy, TheOutputsModeFollowsTheTargetOrTheInputOrTheUmask) {
+    struct Case {
+        const char* name;
+        bool encrypt;
+        mode_t inputMode;
+        mode_t umaskValue;
+        int targetMode;  // -1: no target before the job
+        mode_t expected;
+    } cases[] = {
+        {"new encrypted file", true, 0600, 027, -1, 0640},
+        {"new encrypted file, other umask", true, 0644, 002, -1, 0664},
+        {"new decrypted file of a private input", false, 0600, 022, -1, 0600},
+        {"new decrypted file, umask narrower", false, 0644, 077, -1, 0600},
+        {"new decrypted file, group-readable input", false, 0640, 022, -1, 0640},
+        {"replaced target keeps a narrow mode", true, 0644, 022, 0600, 0600},
+        {"replaced target keeps a wide mode", false, 0600, 077, 0664, 0664},
+        {"replaced target loses set-user", true, 0644, 022, 04755, 0755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.File("p"), RandomBytes(100, 5));
+        ASSERT_EQ(chmod(dir.File("p").c_str(), c.inputMode), 0);
+        if (c.targetMode >= 0) {
+            WriteFile(dir.File("out"), kOld);
+            ASSERT_EQ(chmod(dir.File("out").c_str(), static_cast<mode_t>(c.targetMode)), 0);
+        }
+        const mode_t saved = umask(c.umaskValue);
+        TDCP_rc4 rc4;
+        TDCP_md5 md5;
+        TFileJobParams p = Params(dir.File("p"), dir.File("out"), true);
+        p.ModeEncrypt = c.encrypt;
+        const TJobOutcome outcome = RunFileJob(p, rc4, md5);
+        umask(saved);
+        EXPECT_EQ(outcome, TJobOutcome::Completed);
+        struct stat st{};
+        ASSERT_EQ(stat(dir.File("out").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+}
+
+// A replaced target keeps its owner and group where the process may set them (root may).
+TEST(OutputPolicy, AReplacedTargetKeepsItsOwnerAndGroup) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
     TempDir dir;
     WriteFile(dir.File("p"), RandomBytes(100, 5));
     WriteFile(dir.File("out"), kOld);
-    ASSERT_EQ(chmod(dir.File("out").c_str(), 0600), 0);
-    const mode_t saved = umask(027);
+    ASSERT_EQ(chown(dir.File("out").c_str(), 65534, 65534), 0);
     TDCP_rc4 rc4;
     TDCP_md5 md5;
     EXPECT_EQ(RunFileJob(Params(dir.File("p"), dir.File("out"), true), rc4, md5), TJobOutcome::Completed);
-    EXPECT_EQ(RunFileJob(Params(dir.File("p"), dir.File("new"), false), rc4, md5), TJobOutcome::Completed);
-    umask(saved);
-    for (const char* name : {"out", "new"}) {
-        struct stat st{};
-        ASSERT_EQ(stat(dir.File(name).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
-    }
+    struct stat st{};
+    ASSERT_EQ(stat(dir.File("out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(ReadFile(dir.File("out")).size(), 108u);
 }
 
 // However the job ends, nothing stays keyed: the cipher refuses to work and the hash to finish.
