@@ -66,6 +66,7 @@ const std::vector<OptionRule>& FileJobRules() {
                                                   {"-p", "--passphrase-file", true},
                                                   {"", "--passphrase-fd", true},
                                                   {"-f", "--force", false},
+                                                  {"", "--anyway", false},
                                                   {"", "--codepage", true},
                                                   {"-r", "--recursive", false},
                                                   {"-t", "--target-directory", true},
@@ -88,6 +89,9 @@ TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt) {
         }
     }
     s.force = a.Flag("--force");
+    s.anyway = a.Flag("--anyway");
+    if (s.anyway && encrypt)
+        throw UsageError("--anyway applies to decrypt");
     return s;
 }
 
@@ -109,6 +113,15 @@ std::u16string ObtainPassphrase(const ParsedArgs& a, bool encrypt, bool stdinIsD
 
 void WipePassphrase(std::u16string& text) {
     SecureZero(text.data(), text.capacity() * sizeof(char16_t));
+}
+
+std::string FileJobFailureText(const EFileJob& e) {
+    if (e.Cause() == TJobFailure::OutputExists)
+        return std::string(e.what()) + " (use -f to replace it)";
+    if (e.Cause() == TJobFailure::LooksLikeNoise)
+        return std::string(e.what()) +
+               " (lockvane-cli identify looks for the right pair; --anyway writes the output regardless)";
+    return e.what();
 }
 
 void RefuseTerminalOutput(int fd, const std::string& name) {

@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "crypto/registry.h"
+#include "job/JobError.h"
 
 // The options of encrypt and decrypt, for one pair of files and for many.
 const std::vector<OptionRule>& FileJobRules();
@@ -18,6 +19,9 @@ struct TFileJobSettings {
     const TDCP_hashclass* hash = nullptr;
     std::string codepage;  // empty: the locale's
     bool force = false;
+    // decrypt: write the output even when it looks like random bytes (a wrong passphrase,
+    // cipher or hash, or a plaintext that is itself random).
+    bool anyway = false;
 };
 
 // Reads -c, -H, --codepage and -f; refuses unknown names as usage errors.
@@ -30,6 +34,9 @@ std::u16string ObtainPassphrase(const ParsedArgs& a, bool encrypt, bool stdinIsD
 
 // Wipes the text's whole buffer.
 void WipePassphrase(std::u16string& text);
+
+// A job's failure as one line for stderr, with the hint that goes with its cause.
+std::string FileJobFailureText(const EFileJob& e);
 
 // Refuses (std::runtime_error) to write encrypted or decrypted bytes to a terminal.
 void RefuseTerminalOutput(int fd, const std::string& name);

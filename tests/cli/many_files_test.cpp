@@ -43,7 +43,10 @@ class ManyFiles : public ::testing::Test {
 protected:
     void SetUp() override { WriteFile(pw, {'s', 'e', 'c', 'r', 'e', 't', '\n'}); }
     std::vector<std::string> Job(const std::string& verb, std::vector<std::string> operands) {
+        // The files are random bytes, which a decryption refuses without --anyway.
         std::vector<std::string> args = {verb, "-c", "blowfish", "-H", "sha256", "-p", pw};
+        if (verb == "decrypt")
+            args.push_back("--anyway");
         args.insert(args.end(), operands.begin(), operands.end());
         return args;
     }
@@ -145,7 +148,7 @@ TEST_F(ManyFiles, PassphraseIsAskedOnceAndConfirmedOnceAtTheTerminal) {
     EXPECT_EQ(prompts, 2u) << t.screen;
     EXPECT_NE(t.screen.find("4 files encrypted, 0 failed"), std::string::npos) << t.screen;
     WriteFile(pw, {'t', 'y', 'p', 'e', 'd', '\n'});
-    auto r = Cli({"decrypt", "-p", pw, dir.File("f2_Encrypted"), dir.File("f3_Encrypted"), dir.File("f1_Encrypted")});
+    auto r = Cli({"decrypt", "--anyway", "-p", pw, dir.File("f2_Encrypted"), dir.File("f3_Encrypted"), dir.File("f1_Encrypted")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(ReadFile(dir.File("f2_Encrypted_Decrypted")) == RandomBytes(1002, 2));
 }
