@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md5.h"
@@ -186,6 +190,33 @@ TEST(OutputPolicy, AReplacedTargetKeepsItsOwnerAndGroup) {
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
     EXPECT_EQ(ReadFile(dir.File("out")).size(), 108u);
+}
+
+// An input rewritten in place while the job reads it, at the same size, fails the job as one
+// that grew does: its size says nothing, its modification and change times do.
+TEST(OutputPolicy, AnInputRewrittenInPlaceAtTheSameSizeFailsTheJob) {
+    TempDir dir;
+    const std::vector<uint8_t> plain = RandomBytes(3 << 20, 7);
+    for (bool encrypt : {true, false}) {
+        SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+        WriteFile(dir.File("p"), plain);
+        TDCP_rc4 rc4;
+        TDCP_md5 md5;
+        rc4.SetOnProgressEvent([&](const void*, int32_t) {
+            // Past the time stamps' granularity, then the same bytes written over the start.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            const int fd = open(dir.File("p").c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(pwrite(fd, plain.data(), 4096, 0), 4096);
+            close(fd);
+        });
+        TFileJobParams p = Params(dir.File("p"), dir.File("out"), false);
+        p.ModeEncrypt = encrypt;
+        std::string message;
+        EXPECT_EQ(FailureOf(p, rc4, md5, &message), TJobFailure::InputChanged);
+        EXPECT_NE(message.find("changed while it was read"), std::string::npos) << message;
+        EXPECT_FALSE(FileExists(dir.File("out")));
+    }
 }
 
 // However the job ends, nothing stays keyed: the cipher refuses to work and the hash to finish.
