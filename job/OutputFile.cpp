@@ -222,11 +222,14 @@ void TJobOutput::Commit() {
     struct stat old {};
     if (::stat(fTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode = old.st_mode & 01777;
+        // Best effort: refused for a group this user is not in, and by file systems without
+        // owners (FAT); the mode is kept either way.
         if (::geteuid() == 0) {
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-                Unwritable("cannot write output file", fName, errno);
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            }
         } else if (old.st_gid != ::getegid()) {
-            ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);  // refused unless this user is in the group
+            if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            }
         }
     }
     if (::fchmod(fd, mode) != 0)
