@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of lockvane-cli and the options each accepts, in one table.
 #include "cli/commands.h"
 #include "cli/file_jobs.h"

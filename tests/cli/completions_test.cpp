@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bash, zsh and fish completions against lockvane-cli's own command table: each shell offers
 // exactly the commands the program dispatches, for each command exactly the options it accepts,
 // and cipher and hash names that the program resolves, covering every algorithm it knows. A
