@@ -62,6 +62,10 @@ inline uint16_t load_le16(const void* p) {
     uint16_t v = load_native<uint16_t>(p);
     return kLittle ? v : bswap16(v);
 }
+inline uint16_t load_be16(const void* p) {
+    uint16_t v = load_native<uint16_t>(p);
+    return kLittle ? bswap16(v) : v;
+}
 inline void store_le32(void* p, uint32_t v) {
     store_native<uint32_t>(p, kLittle ? v : bswap32(v));
 }
