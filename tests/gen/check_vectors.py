@@ -25,30 +25,10 @@ Exit status 0 when no computed line disagrees, 1 otherwise.
 """
 import base64
 import glob
-import hashlib
 import os
 import sys
-import warnings
 
-import botan2
-
-warnings.simplefilter("ignore")  # python3-cryptography marks Blowfish and CAST5 deprecated
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
-
-
-def botan_block(name):
-    def run(key, pt):
-        c = botan2.BlockCipher(name)
-        c.set_key(key)
-        return bytes(c.encrypt(pt).raw)
-    return run
-
-
-def openssl_block(algorithm):
-    def run(key, pt):
-        enc = Cipher(algorithm(key), modes.ECB()).encryptor()
-        return enc.update(pt) + enc.finalize()
-    return run
+from independent import OPENSSL, botan_block, botan_hash, des3_key, hashlib_hash, openssl_block, rc4
 
 
 def zero_extended(sizes):
@@ -64,50 +44,26 @@ def serpent_key(key, bits):
     return key if len(key) == 32 else key + b"\x01" + bytes(31 - len(key))
 
 
-def des3_key(key, bits):
-    work = (key + bytes(24))[:24]
-    return work[:16] + (work[:8] if bits <= 128 else work[16:24])
-
-
 def same(key, bits):
     return key
-
-
-def rc4(key, pt):
-    c = botan2.SymmetricCipher("RC4", encrypt=True)
-    c.set_key(key)
-    c.start(b"")
-    return bytes(c.finish(pt))
 
 
 # name in the files -> (key rule, [(library, function, accepted key lengths in bytes)])
 CIPHERS = {
     "Rijndael": (zero_extended([16, 24, 32]), [
         ("Botan", lambda k, p: botan_block(f"AES-{len(k) * 8}")(k, p), range(16, 33, 8)),
-        ("OpenSSL", openssl_block(algorithms.AES), range(16, 33, 8))]),
+        ("OpenSSL", openssl_block(OPENSSL.AES), range(16, 33, 8))]),
     "Twofish": (zero_extended([16, 24, 32]), [("Botan", botan_block("Twofish"), range(16, 33, 8))]),
     "Serpent": (serpent_key, [("Botan", botan_block("Serpent"), [32])]),
     "Blowfish": (same, [("Botan", botan_block("Blowfish"), range(1, 57)),
-                        ("OpenSSL", openssl_block(algorithms.Blowfish), range(4, 57))]),
+                        ("OpenSSL", openssl_block(OPENSSL.Blowfish), range(4, 57))]),
     "Cast128": (same, [("Botan", botan_block("CAST-128"), range(11, 17)),
-                       ("OpenSSL", openssl_block(algorithms.CAST5), range(5, 17))]),
+                       ("OpenSSL", openssl_block(OPENSSL.CAST5), range(5, 17))]),
     "DES": (same, [("Botan", botan_block("DES"), [8])]),
     "3DES": (des3_key, [("Botan", botan_block("TripleDES"), [24]),
-                        ("OpenSSL", openssl_block(algorithms.TripleDES), [24])]),
+                        ("OpenSSL", openssl_block(OPENSSL.TripleDES), [24])]),
     "RC4": (same, [("Botan", rc4, range(1, 257))]),
 }
-
-
-def botan_hash(name):
-    def run(data):
-        h = botan2.HashFunction(name)
-        h.update(data)
-        return bytes(h.final())
-    return run
-
-
-def hashlib_hash(name):
-    return lambda data: hashlib.new(name, data).digest()
 
 
 HASHES = {

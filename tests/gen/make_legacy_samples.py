@@ -16,14 +16,14 @@ Salt, IV and plaintext come from SHA-256 over fixed labels, so running this agai
 bytes. It writes NAME.plain and NAME.enc per sample and samples.txt, which lists them as
 NAME <TAB> cipher <TAB> hash <TAB> passphrase (the names Lockvane's lists show).
 
-Usage: /usr/bin/python3 tests/gen/make_legacy_samples.py tests/legacy
+Usage: PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/gen/make_legacy_samples.py tests/legacy
 """
+import functools
 import hashlib
 import os
 import sys
 
-import botan2
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+from independent import OPENSSL, botan_block, botan_hash, des3_key, openssl_block, rc4
 
 
 def stream(label, n):
@@ -36,35 +36,15 @@ def stream(label, n):
     return out[:n]
 
 
-def botan_hash(name):
-    def digest(data):
-        h = botan2.HashFunction(name)
-        h.update(data)
-        return bytes(h.final())
-    return digest
-
-
-def aes_ecb(key):
-    enc = Cipher(algorithms.AES(key), modes.ECB()).encryptor()
-    return lambda block: enc.update(block)
-
-
-def botan_ecb(name):
-    def make(key):
-        c = botan2.BlockCipher(name)
-        c.set_key(key)
-        return lambda block: bytes(c.encrypt(block).raw)
-    return make
+def block_cipher(run):
+    """A maker of one-block encryption under a key, from a (key, block) function."""
+    return lambda key: functools.partial(run, key)
 
 
 def triple_des(key):
     # Keys shorter than three DES keys: K3 = K1 for 128 bits; a 160-bit key fills the missing
     # bytes of K3 with zeros.
-    if len(key) == 16:
-        key = key + key[:8]
-    else:
-        key = (key + bytes(24))[:24]
-    return botan_ecb("TripleDES")(key)
+    return block_cipher(botan_block("TripleDES"))(des3_key(key, len(key) * 8))
 
 
 def cbc_stream_tail(encrypt_block, block, iv, plain):
@@ -81,22 +61,15 @@ def cbc_stream_tail(encrypt_block, block, iv, plain):
     return bytes(out)
 
 
-def rc4(key, data):
-    c = botan2.SymmetricCipher("RC4", encrypt=True)
-    c.set_key(key)
-    c.start(b"")
-    return bytes(c.finish(data))
-
-
 # name, cipher (list name, largest key in bits, block in bytes or 0, cipher maker),
 # hash (list name, digest function), passphrase, plaintext length
 CIPHERS = {
-    "Rijndael": (256, 16, aes_ecb),
-    "Twofish": (256, 16, botan_ecb("Twofish")),
-    "Serpent": (256, 16, botan_ecb("Serpent")),
-    "Blowfish": (448, 8, botan_ecb("Blowfish")),
-    "Cast128": (128, 8, botan_ecb("CAST-128")),
-    "DES": (64, 8, botan_ecb("DES")),
+    "Rijndael": (256, 16, block_cipher(openssl_block(OPENSSL.AES))),
+    "Twofish": (256, 16, block_cipher(botan_block("Twofish"))),
+    "Serpent": (256, 16, block_cipher(botan_block("Serpent"))),
+    "Blowfish": (448, 8, block_cipher(botan_block("Blowfish"))),
+    "Cast128": (128, 8, block_cipher(botan_block("CAST-128"))),
+    "DES": (64, 8, block_cipher(botan_block("DES"))),
     "3DES": (192, 8, triple_des),
     "RC4": (2048, 0, None),
 }
