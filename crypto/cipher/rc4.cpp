@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
 TDCP_rc4::TDCP_rc4(TComponent* AOwner) : TDCP_cipher(AOwner) { Burn(); }
@@ -45,15 +46,31 @@ void TDCP_rc4::Encrypt(const void* Indata, void* Outdata, uint32_t Size) {
     uint32_t* __restrict S = KeyData;
     // The indices restart at every call.
     uint32_t i = 0, j = 0;
-    for (uint32_t n = 0; n < Size; ++n) {
+    // One keystream byte: the state's swap, then the byte it selects.
+    auto next = [&]() -> uint64_t {
         i = (i + 1) & 0xFF;
         const uint32_t t = S[i];
         j = (j + t) & 0xFF;
         const uint32_t u = S[j];
         S[i] = u;
         S[j] = t;
-        out[n] = static_cast<uint8_t>(in[n] ^ S[(t + u) & 0xFF]);
+        return S[(t + u) & 0xFF];
+    };
+    uint32_t n = 0;
+    // Eight keystream bytes gathered in a word, then one load, XOR and store for eight data bytes.
+    for (; n + 8 <= Size; n += 8) {
+        uint64_t k = next();
+        k |= next() << 8;
+        k |= next() << 16;
+        k |= next() << 24;
+        k |= next() << 32;
+        k |= next() << 40;
+        k |= next() << 48;
+        k |= next() << 56;
+        bo::store_le64(out + n, bo::load_le64(in + n) ^ k);
     }
+    for (; n < Size; ++n)
+        out[n] = static_cast<uint8_t>(in[n] ^ next());
 }
 
 void TDCP_rc4::Decrypt(const void* Indata, void* Outdata, uint32_t Size) { Encrypt(Indata, Outdata, Size); }
