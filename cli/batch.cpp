@@ -22,6 +22,8 @@
 #include "job/FileJob.h"
 #include "job/OutputFile.h"
 #include "job/OutputName.h"
+#include "platform/CpuBudget.h"
+#include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -33,17 +35,11 @@ struct TBatchItem {
     int64_t size = 0;
 };
 
-std::string Joined(const std::string& folder, const std::string& name) {
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
+// The last part of a name, a folder's given with or without its final "/".
 std::string LastComponent(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return ExtractFileName(path);
 }
 
 // Our own temporaries: NAME.lockvane-partial. followed by exactly six letters or digits (see
@@ -179,10 +175,9 @@ std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchRe
         TBatchItem item;
         item.input = input;
         if (target) {
-            item.output = Joined(Joined(*target, relativeFolder), name);
+            item.output = JoinPath(JoinPath(*target, relativeFolder), name);
         } else {
-            const size_t slash = input.rfind('/');
-            item.output = slash == std::string::npos ? name : input.substr(0, slash + 1) + name;
+            item.output = ExtractFilePath(input) + name;
         }
         items.push_back(std::move(item));
     };
@@ -220,7 +215,7 @@ std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchRe
                     continue;
                 }
                 const std::string rel = it->path().parent_path().lexically_relative(operand).string();
-                found.emplace_back(path, Joined(top, rel == "." ? "" : rel));
+                found.emplace_back(path, JoinPath(top, rel == "." ? "" : rel));
             }
             std::sort(found.begin(), found.end());
             for (const auto& [path, rel] : found)
@@ -268,8 +263,8 @@ unsigned JobCount(const ParsedArgs& a) {
             throw UsageError("-j needs a number of jobs from 1 to " + std::to_string(TStopOnSignals::kMaxWatched));
         return static_cast<unsigned>(n);
     }
-    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<unsigned>(std::clamp<long>(cpus, 1, TStopOnSignals::kMaxWatched));
+    // As many as the processors this process may use (affinity mask and CPU quota).
+    return std::clamp<unsigned>(UsableCpuCount(), 1, TStopOnSignals::kMaxWatched);
 }
 
 }  // namespace
@@ -314,7 +309,7 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
             totalBytes += item.size;
             items.push_back(std::move(item));
         } catch (const EFileJob& e) {
-            report.Failed(FileJobFailureText(e));
+            report.Failed(FailureText(e));
             ++refused;
         }
     }
@@ -374,7 +369,7 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
             try {
                 ok = RunFileJob(std::move(params), *cipher, *hash) == TJobOutcome::Completed;
             } catch (const EFileJob& e) {
-                progress.Failed(FileJobFailureText(e));
+                progress.Failed(FailureText(e));
             } catch (const std::exception& e) {
                 progress.Failed(item.input + ": " + e.what());
             }

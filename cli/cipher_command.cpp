@@ -12,6 +12,7 @@
 
 #include "cli/algorithms.h"
 #include "cli/commands.h"
+#include "cli/file_jobs.h"
 #include "cli/options.h"
 #include "cli/passphrase.h"
 #include "cli/signals.h"
@@ -191,9 +192,7 @@ int CmdCipher(const std::vector<std::string>& args) {
                                                   a.Flag("--decrypt") && sizeKnown ? TNewOutputMode::LikeInput
                                                                                    : TNewOutputMode::Umask);
         } catch (const EFileJob& e) {
-            if (e.Cause() == TJobFailure::OutputExists)
-                throw std::runtime_error(std::string(e.what()) + " (use -f to replace it)");
-            throw;
+            throw std::runtime_error(FailureText(e));
         }
     } else if (::isatty(STDOUT_FILENO)) {
         throw std::runtime_error("refusing to write binary output to the terminal (standard output); redirect it "

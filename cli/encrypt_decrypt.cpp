@@ -33,7 +33,7 @@ void RefuseNamedTerminal(const std::string& name) {
 }  // namespace
 
 int CmdEncryptDecrypt(bool encrypt, const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, FileJobRules());
+    const ParsedArgs a = ParseArgs(args, encrypt ? EncryptRules() : DecryptRules());
     if (a.Flag("--help")) {
         PrintUsage(false);
         return 0;
@@ -76,7 +76,7 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
     try {
         CheckFileJob(params);
     } catch (const EFileJob& e) {
-        throw std::runtime_error(FileJobFailureText(e));
+        throw std::runtime_error(FailureText(e));
     }
     params.Passphrase = ObtainPassphrase(a, settings.encrypt, params.InputFd == STDIN_FILENO);
     // A decryption that looks like random bytes fails before its first byte is written, unless
@@ -115,7 +115,7 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
         outcome = RunFileJob(params, *cipher, *hash);
     } catch (const EFileJob& e) {
         WipePassphrase(params.Passphrase);
-        throw std::runtime_error(FileJobFailureText(e));
+        throw std::runtime_error(FailureText(e));
     }
     WipePassphrase(params.Passphrase);
     if (outcome == TJobOutcome::Cancelled) {

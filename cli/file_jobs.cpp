@@ -60,18 +60,42 @@ std::string ObtainPassphraseBytes(const ParsedArgs& a, bool encrypt, bool stdinI
 
 }  // namespace
 
-const std::vector<OptionRule>& FileJobRules() {
-    static const std::vector<OptionRule> rules = {{"-c", "--cipher", true},
-                                                  {"-H", "--hash", true},
-                                                  {"-p", "--passphrase-file", true},
-                                                  {"", "--passphrase-fd", true},
-                                                  {"-f", "--force", false},
-                                                  {"", "--anyway", false},
-                                                  {"", "--codepage", true},
-                                                  {"-r", "--recursive", false},
-                                                  {"-t", "--target-directory", true},
-                                                  {"-j", "--jobs", true},
-                                                  {"-h", "--help", false}};
+std::string FailureText(const EFileJob& e) {
+    if (e.Cause() == TJobFailure::OutputExists)
+        return std::string(e.what()) + " (use -f to replace it)";
+    if (e.Cause() == TJobFailure::LooksLikeNoise)
+        return std::string(e.what()) +
+               " (lockvane-cli identify looks for the right pair; --anyway writes the output regardless)";
+    return e.what();
+}
+
+namespace {
+
+std::vector<OptionRule> FileJobRulesFor(bool encrypt) {
+    std::vector<OptionRule> rules = {{"-c", "--cipher", true},
+                                     {"-H", "--hash", true},
+                                     {"-p", "--passphrase-file", true},
+                                     {"", "--passphrase-fd", true},
+                                     {"-f", "--force", false},
+                                     {"", "--codepage", true},
+                                     {"-r", "--recursive", false},
+                                     {"-t", "--target-directory", true},
+                                     {"-j", "--jobs", true},
+                                     {"-h", "--help", false}};
+    if (!encrypt)
+        rules.push_back({"", "--anyway", false});
+    return rules;
+}
+
+}  // namespace
+
+const std::vector<OptionRule>& EncryptRules() {
+    static const std::vector<OptionRule> rules = FileJobRulesFor(true);
+    return rules;
+}
+
+const std::vector<OptionRule>& DecryptRules() {
+    static const std::vector<OptionRule> rules = FileJobRulesFor(false);
     return rules;
 }
 
@@ -90,8 +114,6 @@ TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt) {
     }
     s.force = a.Flag("--force");
     s.anyway = a.Flag("--anyway");
-    if (s.anyway && encrypt)
-        throw UsageError("--anyway applies to decrypt");
     return s;
 }
 
@@ -113,15 +135,6 @@ std::u16string ObtainPassphrase(const ParsedArgs& a, bool encrypt, bool stdinIsD
 
 void WipePassphrase(std::u16string& text) {
     SecureZero(text.data(), text.capacity() * sizeof(char16_t));
-}
-
-std::string FileJobFailureText(const EFileJob& e) {
-    if (e.Cause() == TJobFailure::OutputExists)
-        return std::string(e.what()) + " (use -f to replace it)";
-    if (e.Cause() == TJobFailure::LooksLikeNoise)
-        return std::string(e.what()) +
-               " (lockvane-cli identify looks for the right pair; --anyway writes the output regardless)";
-    return e.what();
 }
 
 void RefuseTerminalOutput(int fd, const std::string& name) {

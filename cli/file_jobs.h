@@ -9,8 +9,9 @@
 #include "crypto/registry.h"
 #include "job/JobError.h"
 
-// The options of encrypt and decrypt, for one pair of files and for many.
-const std::vector<OptionRule>& FileJobRules();
+// The options of encrypt and of decrypt (which adds --anyway), for one pair of files and for many.
+const std::vector<OptionRule>& EncryptRules();
+const std::vector<OptionRule>& DecryptRules();
 
 // The settings every job of one command shares.
 struct TFileJobSettings {
@@ -35,11 +36,12 @@ std::u16string ObtainPassphrase(const ParsedArgs& a, bool encrypt, bool stdinIsD
 // Wipes the text's whole buffer.
 void WipePassphrase(std::u16string& text);
 
-// A job's failure as one line for stderr, with the hint that goes with its cause.
-std::string FileJobFailureText(const EFileJob& e);
-
 // Refuses (std::runtime_error) to write encrypted or decrypted bytes to a terminal.
 void RefuseTerminalOutput(int fd, const std::string& name);
+
+// The message of a job's failure as the command line prints it: an existing output gets the hint
+// that -f replaces it, a decryption that looks like noise the hints of identify and --anyway.
+std::string FailureText(const EFileJob& e);
 
 // "1.5 MiB" and the like, for progress lines.
 std::string ByteCountText(double bytes);

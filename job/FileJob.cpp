@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <typeinfo>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "job/OutputFile.h"
 #include "job/Pipeline.h"
 #include "platform/CodePage.h"
+#include "platform/CpuBudget.h"
 #include "platform/Random.h"
 #include "platform/SecureWipe.h"
 #include "platform/Streams.h"
@@ -113,8 +115,8 @@ struct TJobTarget {
     }
 };
 
-// A second instance of the cipher's class for decrypting on two cores, or null when the class is
-// not one of the registered ones.
+// A further instance of the cipher's class for decrypting on another core, or null when the class
+// is not one of the registered ones.
 std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_cipher& cipher) {
     for (const TDCP_cipherclass& c : CipherClasses()) {
         if (c.GetId() != cipher.Id() || !c.IsBlockCipher())
@@ -133,15 +135,15 @@ struct TJobSecrets {
     std::u16string& passphrase;
     std::vector<uint8_t> digest;
     std::string passBytes;
-    std::unique_ptr<TDCP_blockcipher> twin;
+    std::vector<std::unique_ptr<TDCP_blockcipher>> helpers;
 
     ~TJobSecrets() {
         SecureZero(digest.data(), digest.size());
         SecureZero(passBytes.data(), passBytes.capacity());
         SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
         cipher.Burn();
-        if (twin)
-            twin->Burn();
+        for (auto& h : helpers)
+            h->Burn();
         hash.Burn();
         ScrubStack();
     }
@@ -225,13 +227,20 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
         Cipher.Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), block ? iv.data() : nullptr);
         if (block)
             block->SetCipherMode(cmCBC);
-        // Decryption that spans more than one piece of work also runs on a second core, with a
-        // second instance keyed the same way.
-        if (!Params.ModeEncrypt && block && (expected < 0 || expected > PipelineShapeFor(Cipher, expected).Unit)) {
-            secrets.twin = NewTwin(Cipher);
-            if (secrets.twin) {
-                secrets.twin->Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), iv.data());
-                secrets.twin->SetCipherMode(cmCBC);
+        // Decryption that spans more than one piece of work runs on every core the process may
+        // use (no more than there are pieces), each with an instance keyed the same way; an input
+        // of unknown size on two.
+        const int64_t unit = PipelineShapeFor(Cipher, expected).Unit;
+        if (!Params.ModeEncrypt && block && (expected < 0 || expected > unit)) {
+            const int64_t cores =
+                expected < 0 ? 2 : std::min<int64_t>(UsableCpuCount(), (expected + unit - 1) / unit);
+            for (int64_t k = 1; k < cores; ++k) {
+                std::unique_ptr<TDCP_blockcipher> helper = NewTwin(Cipher);
+                if (!helper)
+                    break;
+                helper->Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), iv.data());
+                helper->SetCipherMode(cmCBC);
+                secrets.helpers.push_back(std::move(helper));
             }
         }
         SecureZero(secrets.digest.data(), secrets.digest.size());
@@ -263,8 +272,10 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
         }
         // The engine's chunk sizes ignore how the input arrives: a descriptor is read until a read
         // returns 0 with no stop requested.
-        const int64_t done =
-            RunPipeline(Cipher, secrets.twin.get(), Params.ModeEncrypt, *input, *target, expected, hooks);
+        std::vector<TDCP_cipher*> helpers;
+        for (auto& h : secrets.helpers)
+            helpers.push_back(h.get());
+        const int64_t done = RunPipeline(Cipher, helpers, Params.ModeEncrypt, *input, *target, expected, hooks);
 
         // A stop asked for at any moment before the commit leaves the output as it was: until
         // then nothing says the data was complete.

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "crypto/cipher/cipher.h"
 #include "platform/Streams.h"
@@ -39,9 +40,9 @@ TPipelineShape PipelineShapeFor(const TDCP_cipher& Cipher, int64_t Size);
 struct TPipelineHooks {
     // Inputs of unknown size: the bytes transformed so far, after each full chunk and at the end.
     std::function<void(int64_t BytesDone)> OnBytesDone;
-    // Sees the first unit once it is transformed and before any of it is written (Count is the
-    // whole data when that is shorter than a unit); raising stops the pipeline with nothing
-    // written.
+    // Sees the first unit once it is transformed and before any byte of the data is written
+    // (Count is the whole data when that is shorter than a unit); raising stops the pipeline
+    // with nothing written. It may be called on another thread than the caller's.
     std::function<void(const uint8_t* Data, uint32_t Count)> OnFirstUnit;
 };
 
@@ -55,6 +56,16 @@ int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TSt
                     const TPipelineHooks& Hooks = {});
 int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size,
                     const TPipelineShape& Shape, const TPipelineHooks& Hooks = {});
+
+// The same with any number of helpers, each a further instance of Cipher's class keyed with the
+// same key: a decryption of more than one unit (of a known size) then runs on 1 + Helpers.size()
+// cores, units taken in order by whichever core is free, and a regular output file is written at
+// each unit's offset by the core that decrypted it. Encryption runs on one core whatever the
+// helpers (CBC chains).
+int64_t RunPipeline(TDCP_cipher& Cipher, const std::vector<TDCP_cipher*>& Helpers, bool Encrypting, TStream& In,
+                    TStream& Out, int64_t Size, const TPipelineHooks& Hooks = {});
+int64_t RunPipeline(TDCP_cipher& Cipher, const std::vector<TDCP_cipher*>& Helpers, bool Encrypting, TStream& In,
+                    TStream& Out, int64_t Size, const TPipelineShape& Shape, const TPipelineHooks& Hooks = {});
 
 // Whether decryption in the cipher's current mode can be split across a twin.
 bool CanSplitDecryption(const TDCP_cipher& Cipher);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane-cli when the system misbehaves or the user interrupts: system calls interrupted or
 // failing (through a preloaded library), Ctrl-C on a pipeline whose producer stalls or dies,
 // a named pipe without a reader, another user's link in a shared sticky folder, and inputs that

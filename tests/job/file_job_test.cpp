@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include "job/FileJob.h"
+#include "crypto/blockciphers/rijndael.h"
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
 #include "platform/Random.h"
+#include "tests/support/job_failure.h"
 #include "tests/support/reference.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/toy_cipher.h"
@@ -173,18 +175,6 @@ TEST(FileJob, PassphraseIsHashedInTheChosenCodePage) {
     EXPECT_EQ(ReadFile(dir.File("d-1252")), ReadFile(dir.File("p")));
 }
 
-TJobFailure FailureOf(const TFileJobParams& p, TDCP_cipher& c, TDCP_hash& h, std::string* message = nullptr) {
-    try {
-        RunFileJob(p, c, h);
-    } catch (const EFileJob& e) {
-        if (message)
-            *message = e.what();
-        return e.Cause();
-    }
-    ADD_FAILURE() << "job did not fail";
-    return TJobFailure::Other;
-}
-
 TEST(FileJob, ShortEncryptedFileFailsBeforeAnyOutputIsCreated) {
     TempDir dir;
     WriteFile(dir.File("short"), RandomBytes(20, 1));  // 8 + 16 needed for a 128-bit block cipher
@@ -283,6 +273,32 @@ TEST(FileJob, AStopBeforeTheCommitLeavesTheOutputAsItWasWhateverTheSize) {
                 c->SetCancelByCallingThread(false);
             }
         }
+    }
+}
+
+// With RefuseNoise a decryption whose first bytes look like random bytes fails before a byte is
+// written, on one core and on many (a file of several units is decrypted by a pool whose workers
+// write at offsets), and a real plaintext is not refused.
+TEST(FileJob, RefuseNoiseFailsAWrongKeyBeforeAnyByteIsWrittenOnOneCoreAndOnMany) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i)
+        text += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\n";
+    for (const size_t size : {size_t{5000}, text.size()}) {
+        SCOPED_TRACE(size);
+        WriteFile(dir.File("p"), std::vector<uint8_t>(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size)));
+        TDCP_rijndael aes;
+        TDCP_md5 md5;
+        ASSERT_EQ(RunFileJob(Params(true, dir.File("p"), dir.File("e"), u"right"), aes, md5), TJobOutcome::Completed);
+        WriteFile(dir.File("d"), {'o', 'l', 'd'});
+        TFileJobParams wrong = Params(false, dir.File("e"), dir.File("d"), u"wrong");
+        wrong.RefuseNoise = true;
+        EXPECT_EQ(FailureOf(wrong, aes, md5), TJobFailure::LooksLikeNoise);
+        EXPECT_EQ(ReadFile(dir.File("d")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        TFileJobParams right = Params(false, dir.File("e"), dir.File("d"), u"right");
+        right.RefuseNoise = true;
+        EXPECT_EQ(RunFileJob(right, aes, md5), TJobOutcome::Completed);
+        EXPECT_EQ(ReadFile(dir.File("d")), ReadFile(dir.File("p")));
     }
 }
 

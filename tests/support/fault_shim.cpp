@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A library the CLI tests preload (LD_PRELOAD) to make system calls fail the way a busy or broken
 // system makes them fail, once each, chosen by LOCKVANE_FAULTS (comma-separated):
 //   open-partial=EINTR   the first open of a job's temporary is interrupted
