@@ -194,6 +194,23 @@ TEST(Pipeline, AStopDuringAJobOfAChunkOrLessEndsItEarly) {
             EXPECT_TRUE(k.cipher->CancelByCallingThread());
             EXPECT_LE(done, 2 << 20);
             EXPECT_EQ(out.Size(), done);
+            if (size < 0)
+                continue;
+            // Decryption on many cores: workers start no unit after the request, and the output
+            // holds exactly what the pipeline says it did.
+            TKeyed d = Keyed(Cipher(name), 7, false, false);
+            std::vector<std::unique_ptr<TDCP_cipher>> owned;
+            std::vector<TDCP_cipher*> helpers;
+            for (int h = 0; h < 3; ++h) {
+                owned.push_back(Keyed(Cipher(name), 7, false, false).cipher);
+                helpers.push_back(owned.back().get());
+            }
+            StoppingInput din(*d.cipher, data, 1 << 20);
+            TMemoryStream dout;
+            const int64_t decrypted = RunPipeline(*d.cipher, helpers, false, din, dout, size);
+            EXPECT_TRUE(d.cipher->CancelByCallingThread());
+            EXPECT_LT(decrypted, size);
+            EXPECT_EQ(dout.Size(), decrypted);
         }
     }
 }
