@@ -22,10 +22,15 @@
 // GCC 12's AVX-512 intrinsics pass an undefined register as the unused merge source of their
 // unmasked forms and then warn that it may be used uninitialised; the pragmas go around all
 // code that inlines them.
+#if defined(__clang__)
+#define BYTE_LANES_BEGIN
+#define BYTE_LANES_END
+#else
 #define BYTE_LANES_BEGIN                                                                 \
     _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wuninitialized\"") \
         _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
 #define BYTE_LANES_END _Pragma("GCC diagnostic pop")
+#endif
 
 BYTE_LANES_BEGIN
 
