@@ -41,10 +41,21 @@ struct NativeRound {
     }
 };
 
+// One function per number of passes, each laid out on its own.
+[[gnu::noinline, gnu::aligned(64)]] void SinglePass(const uint8_t* In, uint8_t* Out, uint32_t Count,
+                                                    const uint64_t* Schedule) {
+    CryptBlocks<NativeRound, 1>(In, Out, Count, Schedule);
+}
+
+[[gnu::noinline, gnu::aligned(64)]] void ThreePasses(const uint8_t* In, uint8_t* Out, uint32_t Count,
+                                                     const uint64_t* Schedule) {
+    CryptBlocks<NativeRound, 3>(In, Out, Count, Schedule);
+}
+
 }  // namespace
 
 void DesBlocksX86_64(const uint8_t* In, uint8_t* Out, uint32_t Count, const TDesKeys& Keys) {
-    CryptBlocks<NativeRound>(In, Out, Count, Keys);
+    Keys.Passes == 3 ? ThreePasses(In, Out, Count, Keys.Schedule) : SinglePass(In, Out, Count, Keys.Schedule);
 }
 
 #endif
