@@ -197,15 +197,14 @@ inline void Rounds(const W (*S)[256], const W* P, bool forward, W& l, W& r) {
 
 // The rounds in portable C++.
 struct PortableRound {
-    static inline void Step(const uint32_t (*S)[256], uint32_t l, uint32_t& r, const uint32_t& p) {
-        r ^= F(S, l) ^ p;
-    }
+    static inline void Step(const uint32_t (*S)[256], uint32_t l, uint32_t& r, const uint32_t& p) { r ^= F(S, l) ^ p; }
 };
 
 // The block code, fastest first.
 const TImplementation<TBlowfishCode> kImplementations[] = {
 #if defined(__GNUC__) && defined(__x86_64__)
-    {"avx512vbmi", {BlowfishBlocksAvx512Vbmi},
+    {"avx512vbmi",
+     {BlowfishBlocksAvx512Vbmi},
      [](const TCpuFeatures& f) { return f.Avx512F && f.Avx512BW && f.Avx512Vbmi && f.Sse2; }},
     {"x86-64", {BlowfishBlocksX86_64}, [](const TCpuFeatures& f) { return f.Sse2; }},
 #endif

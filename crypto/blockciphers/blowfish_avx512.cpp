@@ -29,8 +29,8 @@ inline void XorKey(Half& x, uint32_t k) {
         x.w[i] = _mm512_xor_si512(x.w[i], v);
 }
 
-uint32_t BlowfishRun(bool decrypt, const uint32_t* P, const TByteSlicedSBoxes& S, const uint8_t* in, uint8_t* out,
-                     uint32_t n) {
+[[gnu::flatten]] uint32_t BlowfishRun(bool decrypt, const uint32_t* P, const TByteSlicedSBoxes& S, const uint8_t* in,
+                                      uint8_t* out, uint32_t n) {
     uint32_t done = 0;
     const int step = decrypt ? -1 : 1, first = decrypt ? 17 : 0;
     for (; n - done >= kBlocks; done += kBlocks, in += 8 * kBlocks, out += 8 * kBlocks) {

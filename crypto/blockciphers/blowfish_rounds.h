@@ -20,8 +20,8 @@ struct TBlowfishCode {
 uint32_t BlowfishBlocksPortable(bool Forward, const uint32_t (*S)[256], const uint32_t* P,
                                 const TByteSlicedSBoxes& Bytes, const uint8_t* In, uint8_t* Out, uint32_t Count);
 #if defined(__GNUC__) && defined(__x86_64__)
-uint32_t BlowfishBlocksX86_64(bool Forward, const uint32_t (*S)[256], const uint32_t* P,
-                              const TByteSlicedSBoxes& Bytes, const uint8_t* In, uint8_t* Out, uint32_t Count);
+uint32_t BlowfishBlocksX86_64(bool Forward, const uint32_t (*S)[256], const uint32_t* P, const TByteSlicedSBoxes& Bytes,
+                              const uint8_t* In, uint8_t* Out, uint32_t Count);
 uint32_t BlowfishBlocksAvx512Vbmi(bool Forward, const uint32_t (*S)[256], const uint32_t* P,
                                   const TByteSlicedSBoxes& Bytes, const uint8_t* In, uint8_t* Out, uint32_t Count);
 #endif

@@ -29,7 +29,6 @@ struct NativeRound {
     }
 };
 
-
 }  // namespace
 
 uint32_t BlowfishBlocksX86_64(bool Forward, const uint32_t (*S)[256], const uint32_t* P, const TByteSlicedSBoxes&,

@@ -15,7 +15,6 @@
 
 #include "crypto/blockciphers/sliced_sboxes.h"
 
-#define LOCKVANE_BYTE_LANES 1
 #define BYTE_LANES_FEATURES "avx512f,avx512bw,avx512vbmi"
 #define BYTE_LANES_TARGET __attribute__((target(BYTE_LANES_FEATURES)))
 

@@ -26,8 +26,7 @@ using feistel::Xor;
 // Round i (1-based) of type (i - 1) % 3: dst ^= f(src), with the masking key joined to src and
 // the result rotated left by the rotation key before the lookups.
 template <int Type>
-inline void CastRound(const TByteSlicedSBoxes& S, const Half& src, Half& dst, uint32_t km,
-                                     uint32_t kr) {
+inline void CastRound(const TByteSlicedSBoxes& S, const Half& src, Half& dst, uint32_t km, uint32_t kr) {
     const I m = _mm512_set1_epi32(static_cast<int>(km)), r = _mm512_set1_epi32(static_cast<int>(kr));
     Half x;
 #pragma GCC unroll 4
@@ -65,8 +64,8 @@ inline void CastStep(const TByteSlicedSBoxes& S, const uint32_t* key, int i, Hal
     }
 }
 
-uint32_t CastRun(bool decrypt, const uint32_t* key, uint32_t rounds, const TByteSlicedSBoxes& S, const uint8_t* in,
-                 uint8_t* out, uint32_t n) {
+[[gnu::flatten]] uint32_t CastRun(bool decrypt, const uint32_t* key, uint32_t rounds, const TByteSlicedSBoxes& S,
+                                  const uint8_t* in, uint8_t* out, uint32_t n) {
     uint32_t done = 0;
     for (; n - done >= kBlocks; done += kBlocks, in += 8 * kBlocks, out += 8 * kBlocks) {
         Half a, b;

@@ -15,7 +15,8 @@ namespace {
 // The block code, fastest first.
 const TImplementation<TDesCode> kImplementations[] = {
 #if defined(__GNUC__) && defined(__x86_64__)
-    {"avx512vbmi", {DesBlocksAvx512Vbmi},
+    {"avx512vbmi",
+     {DesBlocksAvx512Vbmi},
      [](const TCpuFeatures& f) { return f.Avx512F && f.Avx512BW && f.Avx512Vbmi && f.Sse2; }},
     {"x86-64", {DesBlocksX86_64}, [](const TCpuFeatures& f) { return f.Sse2; }},
 #endif

@@ -60,7 +60,8 @@ const TImplementation<TRc2Code> kImplementations[] = {
 #if defined(__GNUC__) && defined(__x86_64__)
     {"sse2", kRc2Sse2, [](const TCpuFeatures& f) { return f.Sse2; }},
 #endif
-    {"portable", {EncryptBlock<PortableRotate>, DecryptBlock<PortableRotate>, PortableBlocks<false>, PortableBlocks<true>}},
+    {"portable",
+     {EncryptBlock<PortableRotate>, DecryptBlock<PortableRotate>, PortableBlocks<false>, PortableBlocks<true>}},
 };
 
 }  // namespace

@@ -12,10 +12,8 @@ struct TRc2Code {
     void (*EncryptBlock)(const uint16_t* K, const uint8_t* In, uint8_t* Out);
     void (*DecryptBlock)(const uint16_t* K, const uint8_t* In, uint8_t* Out);
     // Count whole, independent blocks; In and Out may be the same buffer.
-    void (*EncryptBlocks)(const uint16_t* K, const uint16_t (*KL)[8], const uint8_t* In, uint8_t* Out,
-                          uint32_t Count);
-    void (*DecryptBlocks)(const uint16_t* K, const uint16_t (*KL)[8], const uint8_t* In, uint8_t* Out,
-                          uint32_t Count);
+    void (*EncryptBlocks)(const uint16_t* K, const uint16_t (*KL)[8], const uint8_t* In, uint8_t* Out, uint32_t Count);
+    void (*DecryptBlocks)(const uint16_t* K, const uint16_t (*KL)[8], const uint8_t* In, uint8_t* Out, uint32_t Count);
 };
 
 #if defined(__GNUC__) && defined(__x86_64__)

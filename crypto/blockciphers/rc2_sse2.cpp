@@ -164,7 +164,8 @@ inline void DecryptGroups(const uint16_t* K, const uint16_t (*KL)[8], Lanes (&w)
 
 // Count blocks, sixteen at a time (two groups), then eight, then one at a time.
 template <bool Decrypt>
-[[gnu::aligned(64)]] void LaneBlocks(const uint16_t* K, const uint16_t (*KL)[8], const uint8_t* in, uint8_t* out, uint32_t count) {
+[[gnu::aligned(64)]] void LaneBlocks(const uint16_t* K, const uint16_t (*KL)[8], const uint8_t* in, uint8_t* out,
+                                     uint32_t count) {
     for (; count >= 16; count -= 16, in += 128, out += 128) {
         Lanes w[2] = {LoadLanes(in), LoadLanes(in + 64)};
         if constexpr (Decrypt)

@@ -69,13 +69,20 @@ std::string FeaturesNeeded(bool (*usable)(const TCpuFeatures&)) {
         bool TCpuFeatures::*flag;
     };
     static const Feature kFeatures[] = {
-        {"sse2", &TCpuFeatures::Sse2},         {"ssse3", &TCpuFeatures::Ssse3},
-        {"sse4_1", &TCpuFeatures::Sse41},      {"aes", &TCpuFeatures::AesNi},
-        {"pclmulqdq", &TCpuFeatures::Pclmul},  {"avx", &TCpuFeatures::Avx},
-        {"avx2", &TCpuFeatures::Avx2},         {"avx512f", &TCpuFeatures::Avx512F},
-        {"avx512vl", &TCpuFeatures::Avx512VL}, {"avx512bw", &TCpuFeatures::Avx512BW},
-        {"avx512vbmi", &TCpuFeatures::Avx512Vbmi}, {"vaes", &TCpuFeatures::Vaes},
-        {"gfni", &TCpuFeatures::Gfni},         {"sha_ni", &TCpuFeatures::ShaNi},
+        {"sse2", &TCpuFeatures::Sse2},
+        {"ssse3", &TCpuFeatures::Ssse3},
+        {"sse4_1", &TCpuFeatures::Sse41},
+        {"aes", &TCpuFeatures::AesNi},
+        {"pclmulqdq", &TCpuFeatures::Pclmul},
+        {"avx", &TCpuFeatures::Avx},
+        {"avx2", &TCpuFeatures::Avx2},
+        {"avx512f", &TCpuFeatures::Avx512F},
+        {"avx512vl", &TCpuFeatures::Avx512VL},
+        {"avx512bw", &TCpuFeatures::Avx512BW},
+        {"avx512vbmi", &TCpuFeatures::Avx512Vbmi},
+        {"vaes", &TCpuFeatures::Vaes},
+        {"gfni", &TCpuFeatures::Gfni},
+        {"sha_ni", &TCpuFeatures::ShaNi},
         {"bmi2", &TCpuFeatures::Bmi2},
     };
     TCpuFeatures all;
@@ -168,12 +175,12 @@ std::optional<Reference> ReferenceFor(const std::string& algorithm) {
 // Block counts across the group widths of every entry (64 blocks in AVX-512 registers, 16 or 8
 // in SSE2 registers, 8 or 4 scalar blocks side by side, then single blocks) and across the
 // modes' batches of 128 blocks.
-const std::vector<uint32_t> kBlockCounts = {1,  2,  3,  4,  5,   7,   8,   9,   15,  16,  17,  31,  32,
+const std::vector<uint32_t> kBlockCounts = {1,  2,  3,  4,  5,   7,   8,   9,   15,  16,  17,  31, 32,
                                             33, 63, 64, 65, 127, 128, 129, 135, 191, 192, 200, 257};
 // Message lengths in bytes: short ones around a block, then across the same widths with tails.
-const std::vector<size_t> kLengths = {0,      1,          7,          8,          9,          8 * 3 + 5,
-                                      8 * 8,  8 * 9 + 1,  8 * 16 + 7, 8 * 17,     8 * 63 + 3, 8 * 64,
-                                      8 * 65, 8 * 127 + 5, 8 * 129,   8 * 200 + 7, 8 * 257 + 1};
+const std::vector<size_t> kLengths = {0,      1,           7,          8,           9,          8 * 3 + 5,
+                                      8 * 8,  8 * 9 + 1,   8 * 16 + 7, 8 * 17,      8 * 63 + 3, 8 * 64,
+                                      8 * 65, 8 * 127 + 5, 8 * 129,    8 * 200 + 7, 8 * 257 + 1};
 
 const TDCP_ciphermode kModes[] = {cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR};
 
@@ -193,8 +200,8 @@ protected:
 
     // A new component of the algorithm, keyed with `bits` bits of `key` under LOCKVANE_CPU
     // `setting`.
-    std::unique_ptr<TDCP_blockcipher> Keyed(const std::string& setting, const std::vector<uint8_t>& key,
-                                            uint32_t bits, const void* iv = nullptr) const {
+    std::unique_ptr<TDCP_blockcipher> Keyed(const std::string& setting, const std::vector<uint8_t>& key, uint32_t bits,
+                                            const void* iv = nullptr) const {
         std::unique_ptr<TDCP_blockcipher> cipher(dynamic_cast<TDCP_blockcipher*>(fClass->Create()));
         EXPECT_NE(cipher, nullptr);
         CpuSetting scope(setting);
@@ -287,8 +294,8 @@ TEST_P(SmallBlockPaths, AgreesWithThePortableEntryOverCallsOfAnySize) {
                         forced->Decrypt(in.data(), a.data(), static_cast<uint32_t>(size));
                         portable->Decrypt(in.data(), b.data(), static_cast<uint32_t>(size));
                     }
-                    ASSERT_EQ(ToHex(a), ToHex(b)) << (encrypt ? "encrypt" : "decrypt") << " call " << call
-                                                  << " of " << size << " bytes";
+                    ASSERT_EQ(ToHex(a), ToHex(b))
+                        << (encrypt ? "encrypt" : "decrypt") << " call " << call << " of " << size << " bytes";
                     std::vector<uint8_t> cvA(8), cvB(8);
                     forced->GetIV(cvA.data());
                     portable->GetIV(cvB.data());
