@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,32 +21,10 @@
 #include "crypto/registry.h"
 #include "platform/CpuFeatures.h"
 #include "tests/support/reference.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/vectors.h"
 
 namespace {
-
-// Sets LOCKVANE_CPU for its lifetime (components keyed meanwhile keep their code afterwards).
-class CpuSetting {
-public:
-    explicit CpuSetting(const std::string& value) {
-        if (const char* old = std::getenv("LOCKVANE_CPU"))
-            fOld = old;
-        setenv("LOCKVANE_CPU", value.c_str(), 1);
-        ReloadCpuFeatures();
-    }
-    ~CpuSetting() {
-        if (fOld)
-            setenv("LOCKVANE_CPU", fOld->c_str(), 1);
-        else
-            unsetenv("LOCKVANE_CPU");
-        ReloadCpuFeatures();
-    }
-    CpuSetting(const CpuSetting&) = delete;
-    CpuSetting& operator=(const CpuSetting&) = delete;
-
-private:
-    std::optional<std::string> fOld;
-};
 
 // One entry of one family, run by one of the family's algorithms.
 struct PathCase {
@@ -189,7 +166,7 @@ protected:
     void SetUp() override {
         const PathCase& c = GetParam();
         {
-            CpuSetting all("");
+            ScopedCpuSetting all(std::nullopt);
             if (c.usable != nullptr && !c.usable(CpuFeatures()))
                 GTEST_SKIP() << c.family << "=" << c.entry << " needs " << FeaturesNeeded(c.usable)
                              << ", which this processor lacks";
@@ -204,7 +181,7 @@ protected:
                                             const void* iv = nullptr) const {
         std::unique_ptr<TDCP_blockcipher> cipher(dynamic_cast<TDCP_blockcipher*>(fClass->Create()));
         EXPECT_NE(cipher, nullptr);
-        CpuSetting scope(setting);
+        ScopedCpuSetting scope(setting);
         cipher->Init(key.data(), bits, iv);
         return cipher;
     }
@@ -222,7 +199,7 @@ TEST_P(SmallBlockPaths, ReportsTheForcedEntry) {
     // Keyed again under another setting, it takes that setting's choice.
     auto cipher = Keyed(Forced(), key, bits);
     {
-        CpuSetting portable("portable");
+        ScopedCpuSetting portable("portable");
         cipher->Init(key.data(), bits, nullptr);
     }
     EXPECT_STREQ(cipher->ImplementationName(), "portable");
@@ -357,7 +334,7 @@ TEST(SmallBlockFamilies, TakeTheirFirstUsableEntryUnlessTheProcessorIsHiddenFrom
             std::unique_ptr<TDCP_blockcipher> cipher(dynamic_cast<TDCP_blockcipher*>(cls->Create()));
             ASSERT_NE(cipher, nullptr);
             {
-                CpuSetting all("");
+                ScopedCpuSetting all(std::nullopt);
                 size_t first = 0;
                 while (f.Usable[first] != nullptr && !f.Usable[first](CpuFeatures()))
                     ++first;
@@ -365,7 +342,7 @@ TEST(SmallBlockFamilies, TakeTheirFirstUsableEntryUnlessTheProcessorIsHiddenFrom
                 EXPECT_STREQ(cipher->ImplementationName(), f.Names[first]);
             }
             {
-                CpuSetting portable("portable");
+                ScopedCpuSetting portable("portable");
                 cipher->Init(key.data(), bits, nullptr);
                 EXPECT_STREQ(cipher->ImplementationName(), "portable");
             }
