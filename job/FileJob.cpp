@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <typeinfo>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "crypto/cipher/blockcipher.h"
-#include "crypto/registry.h"
 #include "job/OutputFile.h"
 #include "platform/WriteBehindStream.h"
 #include "job/Pipeline.h"
@@ -166,17 +164,9 @@ bool RunUnknownSize(TDCP_cipher& cipher, TStream& in, TStream& out, bool encrypt
 }
 
 
-// A second instance of the cipher's class for decrypting on two cores, or null when the class is
-// not one of the registered ones.
-std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_cipher& cipher) {
-    for (const TDCP_cipherclass& c : CipherClasses()) {
-        if (c.GetId() != cipher.Id() || !c.IsBlockCipher())
-            continue;
-        std::unique_ptr<TDCP_cipher> twin(c.Create());
-        if (typeid(*twin) == typeid(cipher))
-            return std::unique_ptr<TDCP_blockcipher>(static_cast<TDCP_blockcipher*>(twin.release()));
-    }
-    return nullptr;
+// A second instance of a block cipher's class, for decrypting on two cores.
+std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_blockcipher& cipher) {
+    return std::unique_ptr<TDCP_blockcipher>(static_cast<TDCP_blockcipher*>(cipher.ClassType().Create()));
 }
 
 // Everything the job must leave clean, whichever way it ends.
@@ -203,8 +193,7 @@ struct TJobSecrets {
 }  // namespace
 
 uint32_t HeaderSize(const TDCP_cipher& Cipher) {
-    auto* block = dynamic_cast<const TDCP_blockcipher*>(&Cipher);
-    return kSaltSize + (block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0);
+    return kSaltSize + static_cast<uint32_t>(Cipher.ClassType().GetBlockSize() / 8);
 }
 
 uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
@@ -238,7 +227,7 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
     std::unique_ptr<TFileStream>& input = in.stream;
     TJobTarget output(Params, in.st, true);
 
-    auto* block = dynamic_cast<TDCP_blockcipher*>(&Cipher);
+    TDCP_blockcipher* block = AsBlockCipher(Cipher);
     const uint32_t blockBytes = block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0;
     const int64_t inputSize = in.sizeKnown ? static_cast<int64_t>(in.st.st_size) : -1;
     uint8_t salt[kSaltSize];
@@ -278,11 +267,9 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
         // Decryption that spans more than one piece of work also runs on a second core, with a
         // second instance keyed the same way.
         if (!Params.ModeEncrypt && block && expected > PipelineShapeFor(Cipher, expected).Unit) {
-            secrets.twin = NewTwin(Cipher);
-            if (secrets.twin) {
-                secrets.twin->Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), iv.data());
-                secrets.twin->SetCipherMode(cmCBC);
-            }
+            secrets.twin = NewTwin(*block);
+            secrets.twin->Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), iv.data());
+            secrets.twin->SetCipherMode(cmCBC);
         }
         SecureZero(secrets.digest.data(), secrets.digest.size());
         ScrubStack();
