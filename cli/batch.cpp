@@ -20,6 +20,7 @@
 #include "job/FileJob.h"
 #include "job/OutputFile.h"
 #include "job/OutputName.h"
+#include "platform/CpuBudget.h"
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
@@ -204,8 +205,8 @@ unsigned JobCount(const ParsedArgs& a) {
             throw UsageError("-j needs a number of jobs from 1 to " + std::to_string(TStopOnSignals::kMaxWatched));
         return static_cast<unsigned>(n);
     }
-    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<unsigned>(std::clamp<long>(cpus, 1, TStopOnSignals::kMaxWatched));
+    // As many as the processors this process may use (affinity mask and CPU quota).
+    return std::clamp<unsigned>(UsableCpuCount(), 1, TStopOnSignals::kMaxWatched);
 }
 
 }  // namespace
