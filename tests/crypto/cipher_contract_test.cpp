@@ -57,7 +57,9 @@ TEST_P(CipherContract, InstanceGivesItsOwnClassReference) {
     EXPECT_EQ(cls.IsBlockCipher(), dynamic_cast<TDCP_blockcipher*>(c.get()) != nullptr);
     EXPECT_EQ(AsBlockCipher(*c), dynamic_cast<TDCP_blockcipher*>(c.get()));
     std::unique_ptr<TDCP_cipher> twin(cls.Create());
-    EXPECT_EQ(typeid(*twin), typeid(*c));
+    const TDCP_cipher& made = *twin;
+    const TDCP_cipher& original = *c;
+    EXPECT_EQ(typeid(made), typeid(original));
 }
 
 TEST_P(CipherContract, SelfTestPasses) {
