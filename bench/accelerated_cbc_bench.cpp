@@ -60,21 +60,21 @@ const uint8_t kIV[16] = {0xf0, 0xe1, 0xd2, 0xc3, 0xb4, 0xa5, 0x96, 0x87,
 
 // ---- ours ----
 
-// One of our code paths: the LOCKVANE_CPU setting that selects it, and the path it must give.
+// One of our code paths: the LOCKVANE_CPU setting that selects it, and the table entry it must give.
 struct OurPath {
     const char* suffix;  // appended to "Lockvane"
     const char* setting;
-    int path;
+    const char* entry;
 };
 
-const OurPath kRijndaelPaths[] = {{"", nullptr, -1},
-                                  {"-vaes256", "-avx512f", static_cast<int>(TAesPath::Vaes256)},
-                                  {"-aesni", "-vaes", static_cast<int>(TAesPath::AesNi)},
-                                  {"-table", "portable", static_cast<int>(TAesPath::Table)}};
-const OurPath kSerpentPaths[] = {{"", nullptr, -1},
-                                 {"-avx2", "-avx512f", static_cast<int>(TSerpentPath::Avx2)},
-                                 {"-sse2", "-avx2", static_cast<int>(TSerpentPath::Sse2)},
-                                 {"-portable", "portable", static_cast<int>(TSerpentPath::Portable)}};
+const OurPath kRijndaelPaths[] = {{"", nullptr, nullptr},
+                                  {"-vaes-avx2", "rijndael=vaes-avx2", "vaes-avx2"},
+                                  {"-aes-ni", "rijndael=aes-ni", "aes-ni"},
+                                  {"-portable", "rijndael=portable", "portable"}};
+const OurPath kSerpentPaths[] = {{"", nullptr, nullptr},
+                                 {"-avx2", "serpent=avx2", "avx2"},
+                                 {"-sse2", "serpent=sse2", "sse2"},
+                                 {"-portable", "serpent=portable", "portable"}};
 
 template <typename Cipher>
 void BM_Ours(benchmark::State& state, int bits, bool encrypt, OurPath path) {
@@ -91,7 +91,7 @@ void BM_Ours(benchmark::State& state, int bits, bool encrypt, OurPath path) {
         else
             unsetenv("LOCKVANE_CPU");
         ReloadCpuFeatures();
-        if (static_cast<int>(cipher.Path()) != path.path) {
+        if (std::string(cipher.ImplementationName()) != path.entry) {
             state.SkipWithError("this processor lacks the path");
             return;
         }

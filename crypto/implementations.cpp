@@ -1,10 +1,22 @@
 // The list of accelerated families. Each family's source describes its own table; this file only
 // gathers them, so the path tests and the benchmarks reach every entry of every family.
+#include "crypto/blockciphers/rijndael_code.h"
+#include "crypto/blockciphers/serpent_code.h"
+#include "crypto/blockciphers/twofish_code.h"
+#include "crypto/hashes/sha1.h"
+#include "crypto/hashes/sha256.h"
+#include "crypto/hashes/sha512.h"
 #include "crypto/implementation.h"
 
 std::vector<TImplementationFamily> AllImplementationFamilies() {
     std::vector<TImplementationFamily> all;
-    // Block ciphers: one line per family, e.g. all.push_back(SerpentImplementations());
-    // Hashes: one line per family, e.g. all.push_back(Sha256Implementations());
+    // Block ciphers: one line per family.
+    all.push_back(RijndaelImplementations());
+    all.push_back(SerpentImplementations());
+    all.push_back(TwofishImplementations());
+    // Hashes: one line per family.
+    all.push_back(Sha1Implementations());
+    all.push_back(Sha256Implementations());
+    all.push_back(Sha512Implementations());
     return all;
 }

@@ -20,6 +20,9 @@ public:
 
     static constexpr int32_t GetBlockSize() { return -1; }
     virtual int32_t BlockSize() const { return GetBlockSize(); }
+    // The entry of the cipher's table of implementations (crypto/implementation.h) it runs since
+    // it was keyed: "portable" for the ciphers that have no other code.
+    virtual const char* ImplementationName() const { return "portable"; }
     void SetBlockSize(int32_t) {}
 
     TDCP_ciphermode CipherMode() const { return fCipherMode; }
