@@ -173,7 +173,8 @@ std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_cipher& cipher) {
         if (c.GetId() != cipher.Id() || !c.IsBlockCipher())
             continue;
         std::unique_ptr<TDCP_cipher> twin(c.Create());
-        if (typeid(*twin) == typeid(cipher))
+        const TDCP_cipher& made = *twin;
+        if (typeid(made) == typeid(cipher))
             return std::unique_ptr<TDCP_blockcipher>(static_cast<TDCP_blockcipher*>(twin.release()));
     }
     return nullptr;
