@@ -1,7 +1,7 @@
 // CBC throughput of Rijndael and Serpent next to libgcrypt, nettle and OpenSSL (EVP; it has no
 // Serpent) for the same algorithm and key length, on 64 KiB buffers, in one run; our narrower code
-// paths beside our default one ("Lockvane-aesni", "Lockvane-table", ...: the processor features
-// above them switched off through LOCKVANE_CPU); and whole processes, lockvane-cli against
+// paths beside our default one ("Lockvane-aes-ni", "Lockvane-portable", ...: each forced by name
+// through LOCKVANE_CPU, e.g. rijndael=aes-ni); and whole processes, lockvane-cli against
 // openssl enc decrypting the same 128 MiB file in /dev/shm.
 //
 // Unless told otherwise the program runs 5 repetitions of every case, interleaved in random order
