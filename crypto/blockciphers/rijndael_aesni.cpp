@@ -48,19 +48,19 @@ uint32_t ExpandKey(const uint8_t* key, uint32_t len, Row* rk, Row* drk) {
     return rijndael_detail::ExpandKey(key, len, rk, drk, SubWord, InvMixRow);
 }
 
-void EncryptBlock(const Row* rk, uint32_t rounds, const uint8_t* in, uint8_t* out) {
+[[gnu::flatten]] void EncryptBlock(const Row* rk, uint32_t rounds, const uint8_t* in, uint8_t* out) {
     EcbGroup<Xmm, true, 1>(rk, rounds, in, out);
 }
 
-void DecryptBlock(const Row* drk, uint32_t rounds, const uint8_t* in, uint8_t* out) {
+[[gnu::flatten]] void DecryptBlock(const Row* drk, uint32_t rounds, const uint8_t* in, uint8_t* out) {
     EcbGroup<Xmm, false, 1>(drk, rounds, in, out);
 }
 
-void EncryptBlocks(const Row* rk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] void EncryptBlocks(const Row* rk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
     EcbLoop<Xmm, true>(rk, rounds, in, out, n);
 }
 
-void DecryptBlocks(const Row* drk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] void DecryptBlocks(const Row* drk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
     EcbLoop<Xmm, false>(drk, rounds, in, out, n);
 }
 
@@ -68,7 +68,8 @@ void DecryptBlocks(const Row* drk, uint32_t rounds, const uint8_t* in, uint8_t* 
 // rounds alone: the last round's key is XORed with the next plaintext block and round key 0
 // beforehand, so AESENCLAST yields the next block's round-1 input directly, and the ciphertext
 // itself is recovered off the chain by XORing that back out.
-void EncryptCbc(const Row* rk, uint32_t rounds, uint8_t* cv, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] void EncryptCbc(const Row* rk, uint32_t rounds, uint8_t* cv, const uint8_t* in, uint8_t* out,
+                                 uint64_t n) {
     if (n == 0)
         return;
     const __m128i k0 = Xmm::Key(rk[0]);
@@ -85,7 +86,8 @@ void EncryptCbc(const Row* rk, uint32_t rounds, uint8_t* cv, const uint8_t* in, 
     Xmm::Store(cv, x);  // after the last block nothing was folded in: x is its ciphertext
 }
 
-void DecryptCbc(const Row* drk, uint32_t rounds, uint8_t* cv, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] void DecryptCbc(const Row* drk, uint32_t rounds, uint8_t* cv, const uint8_t* in, uint8_t* out,
+                                 uint64_t n) {
     CbcDecryptLoop<Xmm>(drk, rounds, cv, in, out, n);
 }
 

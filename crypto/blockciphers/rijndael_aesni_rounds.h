@@ -91,10 +91,22 @@ inline void CbcDecryptGroup(const Row* drk, uint32_t rounds, uint8_t* cv, const 
     for (int j = 1; j < K; ++j)
         prev[j] = L::Load(in + kStep * j - 16);
     std::memcpy(cv, in + kStep * K - 16, 16);
-    DecryptGroup<L, K>(drk, rounds, x);
+    typename L::V k = L::Key(drk[rounds]);
 #pragma GCC unroll 8
     for (int j = 0; j < K; ++j)
-        L::Store(out + kStep * j, L::Xor(x[j], prev[j]));
+        x[j] = L::Xor(x[j], k);
+    for (uint32_t r = rounds - 1; r > 0; --r) {
+        k = L::Key(drk[r]);
+#pragma GCC unroll 8
+        for (int j = 0; j < K; ++j)
+            x[j] = L::Dec(x[j], k);
+    }
+    // The last round ends in XORing its key, so the chaining values go into that key: one XOR
+    // per register fewer on the path from the rounds to the store.
+    k = L::Key(drk[0]);
+#pragma GCC unroll 8
+    for (int j = 0; j < K; ++j)
+        L::Store(out + kStep * j, L::DecLast(x[j], L::Xor(k, prev[j])));
 }
 
 template <typename L>

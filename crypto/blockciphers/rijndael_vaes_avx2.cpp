@@ -29,25 +29,27 @@ struct Ymm {
     static V Dec(V a, V k) { return _mm256_aesdec_epi128(a, k); }
     static V DecLast(V a, V k) { return _mm256_aesdeclast_epi128(a, k); }
     // The block before each of the register's two: the chaining value, then the first block.
-    static V Previous(const uint8_t* cv, const uint8_t* in) { return _mm256_loadu2_m128i(
-        reinterpret_cast<const __m128i*>(in), reinterpret_cast<const __m128i*>(cv)); }
+    static V Previous(const uint8_t* cv, const uint8_t* in) {
+        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in), reinterpret_cast<const __m128i*>(cv));
+    }
 };
 
 #include "crypto/blockciphers/rijndael_aesni_rounds.h"
 
 }  // namespace
 
-void EncryptBlocks(const Row* rk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] void EncryptBlocks(const Row* rk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
     const uint64_t done = EcbLoop<Ymm, true>(rk, rounds, in, out, n);
     rijndael_aesni::EncryptBlocks(rk, rounds, in + 16 * done, out + 16 * done, n - done);
 }
 
-void DecryptBlocks(const Row* drk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] void DecryptBlocks(const Row* drk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
     const uint64_t done = EcbLoop<Ymm, false>(drk, rounds, in, out, n);
     rijndael_aesni::DecryptBlocks(drk, rounds, in + 16 * done, out + 16 * done, n - done);
 }
 
-void DecryptCbc(const Row* drk, uint32_t rounds, uint8_t* cv, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] void DecryptCbc(const Row* drk, uint32_t rounds, uint8_t* cv, const uint8_t* in, uint8_t* out,
+                                 uint64_t n) {
     const uint64_t done = CbcDecryptLoop<Ymm>(drk, rounds, cv, in, out, n);
     rijndael_aesni::DecryptCbc(drk, rounds, cv, in + 16 * done, out + 16 * done, n - done);
 }

@@ -44,17 +44,18 @@ struct Zmm {
 
 }  // namespace
 
-void EncryptBlocks(const Row* rk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] void EncryptBlocks(const Row* rk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
     const uint64_t done = EcbLoop<Zmm, true>(rk, rounds, in, out, n);
     rijndael_aesni::EncryptBlocks(rk, rounds, in + 16 * done, out + 16 * done, n - done);
 }
 
-void DecryptBlocks(const Row* drk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] void DecryptBlocks(const Row* drk, uint32_t rounds, const uint8_t* in, uint8_t* out, uint64_t n) {
     const uint64_t done = EcbLoop<Zmm, false>(drk, rounds, in, out, n);
     rijndael_aesni::DecryptBlocks(drk, rounds, in + 16 * done, out + 16 * done, n - done);
 }
 
-void DecryptCbc(const Row* drk, uint32_t rounds, uint8_t* cv, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] void DecryptCbc(const Row* drk, uint32_t rounds, uint8_t* cv, const uint8_t* in, uint8_t* out,
+                                 uint64_t n) {
     const uint64_t done = CbcDecryptLoop<Zmm>(drk, rounds, cv, in, out, n);
     rijndael_aesni::DecryptCbc(drk, rounds, cv, in + 16 * done, out + 16 * done, n - done);
 }

@@ -49,17 +49,17 @@ struct Avx2 {
 
 }  // namespace
 
-uint64_t EncryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] uint64_t EncryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n) {
     const uint64_t done = EcbLoop<Avx2, true>(key, in, out, n);
     return done + serpent_sse2::EncryptBlocks(key, in + 16 * done, out + 16 * done, n - done);
 }
 
-uint64_t DecryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] uint64_t DecryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n) {
     const uint64_t done = EcbLoop<Avx2, false>(key, in, out, n);
     return done + serpent_sse2::DecryptBlocks(key, in + 16 * done, out + 16 * done, n - done);
 }
 
-uint64_t DecryptCbc(const uint32_t* key, uint8_t* cv, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] uint64_t DecryptCbc(const uint32_t* key, uint8_t* cv, const uint8_t* in, uint8_t* out, uint64_t n) {
     const uint64_t done = CbcLoop<Avx2>(key, cv, in, out, n);
     return done + serpent_sse2::DecryptCbc(key, cv, in + 16 * done, out + 16 * done, n - done);
 }

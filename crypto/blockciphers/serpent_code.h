@@ -27,9 +27,9 @@ TImplementationFamily SerpentImplementations();
 #if defined(__x86_64__)
 // The entry points of each instruction-set file, each going on to the next narrower one for what
 // its passes leave.
-#define LOCKVANE_SERPENT_ENTRY_POINTS                                                                 \
-    uint64_t EncryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n);       \
-    uint64_t DecryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n);       \
+#define LOCKVANE_SERPENT_ENTRY_POINTS                                                         \
+    uint64_t EncryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n); \
+    uint64_t DecryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n); \
     uint64_t DecryptCbc(const uint32_t* key, uint8_t* cv, const uint8_t* in, uint8_t* out, uint64_t n);
 namespace serpent_sse2 {
 LOCKVANE_SERPENT_ENTRY_POINTS

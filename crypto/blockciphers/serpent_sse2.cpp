@@ -46,17 +46,17 @@ struct Sse2 {
 
 }  // namespace
 
-uint64_t EncryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] uint64_t EncryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n) {
     const uint64_t done = EcbLoop<Sse2, true>(key, in, out, n);
     return done;
 }
 
-uint64_t DecryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] uint64_t DecryptBlocks(const uint32_t* key, const uint8_t* in, uint8_t* out, uint64_t n) {
     const uint64_t done = EcbLoop<Sse2, false>(key, in, out, n);
     return done;
 }
 
-uint64_t DecryptCbc(const uint32_t* key, uint8_t* cv, const uint8_t* in, uint8_t* out, uint64_t n) {
+[[gnu::flatten]] uint64_t DecryptCbc(const uint32_t* key, uint8_t* cv, const uint8_t* in, uint8_t* out, uint64_t n) {
     const uint64_t done = CbcLoop<Sse2>(key, cv, in, out, n);
     return done;
 }

@@ -213,13 +213,13 @@ inline uint64_t Loop(const uint32_t* K, const uint32_t (*S)[256], const uint8_t*
 
 }  // namespace
 
-uint64_t EncryptBlocks(const uint32_t* subkeys, const uint32_t (*sbox)[256], const uint8_t* in, uint8_t* out,
-                       uint64_t n) {
+[[gnu::flatten]] uint64_t EncryptBlocks(const uint32_t* subkeys, const uint32_t (*sbox)[256], const uint8_t* in,
+                                        uint8_t* out, uint64_t n) {
     return Loop<Vbmi, false>(subkeys, sbox, in, out, n);
 }
 
-uint64_t DecryptBlocks(const uint32_t* subkeys, const uint32_t (*sbox)[256], const uint8_t* in, uint8_t* out,
-                       uint64_t n) {
+[[gnu::flatten]] uint64_t DecryptBlocks(const uint32_t* subkeys, const uint32_t (*sbox)[256], const uint8_t* in,
+                                        uint8_t* out, uint64_t n) {
     return Loop<Vbmi, true>(subkeys, sbox, in, out, n);
 }
 

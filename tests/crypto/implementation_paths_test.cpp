@@ -42,11 +42,20 @@ struct FeatureName {
 };
 
 constexpr FeatureName kFeatureNames[] = {
-    {"sse2", &TCpuFeatures::Sse2},         {"ssse3", &TCpuFeatures::Ssse3},     {"sse4_1", &TCpuFeatures::Sse41},
-    {"aes", &TCpuFeatures::AesNi},         {"pclmulqdq", &TCpuFeatures::Pclmul}, {"avx", &TCpuFeatures::Avx},
-    {"avx2", &TCpuFeatures::Avx2},         {"avx512f", &TCpuFeatures::Avx512F}, {"avx512vl", &TCpuFeatures::Avx512VL},
-    {"avx512bw", &TCpuFeatures::Avx512BW}, {"avx512vbmi", &TCpuFeatures::Avx512Vbmi},
-    {"vaes", &TCpuFeatures::Vaes},         {"gfni", &TCpuFeatures::Gfni},       {"sha_ni", &TCpuFeatures::ShaNi},
+    {"sse2", &TCpuFeatures::Sse2},
+    {"ssse3", &TCpuFeatures::Ssse3},
+    {"sse4_1", &TCpuFeatures::Sse41},
+    {"aes", &TCpuFeatures::AesNi},
+    {"pclmulqdq", &TCpuFeatures::Pclmul},
+    {"avx", &TCpuFeatures::Avx},
+    {"avx2", &TCpuFeatures::Avx2},
+    {"avx512f", &TCpuFeatures::Avx512F},
+    {"avx512vl", &TCpuFeatures::Avx512VL},
+    {"avx512bw", &TCpuFeatures::Avx512BW},
+    {"avx512vbmi", &TCpuFeatures::Avx512Vbmi},
+    {"vaes", &TCpuFeatures::Vaes},
+    {"gfni", &TCpuFeatures::Gfni},
+    {"sha_ni", &TCpuFeatures::ShaNi},
     {"bmi2", &TCpuFeatures::Bmi2},
 };
 
@@ -137,11 +146,12 @@ std::string CaseName(const PathCase& c) {
 }
 
 // Skips the test (from the fixture's SetUp) where the processor lacks the entry's features.
-#define SKIP_UNLESS_RUNS(c)                                                                                     \
-    do {                                                                                                        \
-        const std::vector<std::string> lacking = MissingFeatures((c).usable, NativeFeatures());                \
-        if (!lacking.empty())                                                                                   \
-            GTEST_SKIP() << (c).family << "=" << (c).entry << " needs " << Join(lacking) << ", which this processor lacks"; \
+#define SKIP_UNLESS_RUNS(c)                                                                     \
+    do {                                                                                        \
+        const std::vector<std::string> lacking = MissingFeatures((c).usable, NativeFeatures()); \
+        if (!lacking.empty())                                                                   \
+            GTEST_SKIP() << (c).family << "=" << (c).entry << " needs " << Join(lacking)        \
+                         << ", which this processor lacks";                                     \
     } while (0)
 
 std::string Setting(const PathCase& c) {
@@ -246,7 +256,7 @@ std::vector<uint32_t> FileKeyBits(int32_t maxKeyBits) {
 
 // Block counts and message lengths across the batch widths of every entry (up to 64 blocks per
 // pass, single registers and narrower entries after it): 1..3 batches of the widest and a tail.
-const std::vector<uint32_t> kBlockCounts = {1,  2,  3,  4,  5,  7,  8,   9,   15,  16,  17,  31,
+const std::vector<uint32_t> kBlockCounts = {1,  2,  3,  4,  5,  7,  8,  9,   15,  16,  17,  31,
                                             32, 33, 47, 48, 63, 64, 65, 100, 127, 128, 129, 199};
 
 std::vector<size_t> LengthsFor(size_t bs) {
@@ -295,8 +305,8 @@ TEST_P(CipherPath, KnownAnswerFile) {
     constexpr uint32_t kCopies = 70;
     int checked = 0;
     const std::string file = VectorFileFor(GetParam().algorithm);
-    for (const VectorCase& v : LoadVectors(file, {"key", "keybits", "pt", "ct", "iterate", "a", "b", "a_out", "b_out",
-                                                  "mode", "iv", "effective"})) {
+    for (const VectorCase& v : LoadVectors(
+             file, {"key", "keybits", "pt", "ct", "iterate", "a", "b", "a_out", "b_out", "mode", "iv", "effective"})) {
         if (!v.Has("pt") || !v.Has("ct") || !v.Has("key") || !v.Has("keybits") || v.Has("mode") || v.Has("iv") ||
             v.Has("effective"))
             continue;
@@ -457,7 +467,9 @@ protected:
     std::vector<uint8_t> Ours(const std::vector<uint8_t>& msg, const std::vector<size_t>& pieces) {
         return Ours(msg.data(), msg.size(), pieces);
     }
-    std::vector<uint8_t> Theirs(const std::vector<uint8_t>& msg) { return GcryptDigest(fGcrypt, msg.data(), msg.size()); }
+    std::vector<uint8_t> Theirs(const std::vector<uint8_t>& msg) {
+        return GcryptDigest(fGcrypt, msg.data(), msg.size());
+    }
     // The hash's block: 64 bytes, or 128 for digests over 256 bits.
     size_t Block() const { return fHash->HashSize() > 256 ? 128 : 64; }
 
@@ -523,7 +535,8 @@ TEST_P(HashPath, RandomMessagesInRandomPiecesAgreeWithLibgcrypt) {
             const size_t limit = rng() % 3 == 0 ? 8000 : 300;
             pieces.push_back(std::min<size_t>(left, rng() % limit));
         }
-        ASSERT_EQ(ToHex(Ours(msg, pieces)), ToHex(Theirs(msg))) << "length " << len << ", " << pieces.size() << " pieces";
+        ASSERT_EQ(ToHex(Ours(msg, pieces)), ToHex(Theirs(msg)))
+            << "length " << len << ", " << pieces.size() << " pieces";
     }
 }
 
