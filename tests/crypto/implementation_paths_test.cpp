@@ -11,6 +11,7 @@
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 #include <nettle/arctwo.h>
+#include <unistd.h>
 #include <nettle/serpent.h>
 #include <nettle/twofish.h>
 
@@ -30,6 +31,7 @@
 #include "crypto/registry.h"
 #include "platform/CpuFeatures.h"
 #include "tests/support/reference.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/vectors.h"
 
 namespace {
@@ -59,26 +61,7 @@ constexpr FeatureName kFeatureNames[] = {
     {"bmi2", &TCpuFeatures::Bmi2},
 };
 
-// Sets LOCKVANE_CPU (or removes it) for its lifetime; components keyed meanwhile keep their entry.
-class CpuSetting {
-public:
-    explicit CpuSetting(const std::optional<std::string>& value) {
-        if (const char* old = std::getenv("LOCKVANE_CPU"))
-            fOld = old;
-        Apply(value);
-    }
-    ~CpuSetting() { Apply(fOld); }
-
-private:
-    static void Apply(const std::optional<std::string>& value) {
-        if (value)
-            setenv("LOCKVANE_CPU", value->c_str(), 1);
-        else
-            unsetenv("LOCKVANE_CPU");
-        ReloadCpuFeatures();
-    }
-    std::optional<std::string> fOld;
-};
+using CpuSetting = ScopedCpuSetting;
 
 // What this processor offers, with nothing switched off.
 TCpuFeatures NativeFeatures() {
