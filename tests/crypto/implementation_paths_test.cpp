@@ -581,6 +581,30 @@ TEST(ImplementationTables, EndInPortableAndFallBackWhereAnEntryCannotRun) {
     }
 }
 
+// A hash picks its routine at every Init from the features read then, so one object changes
+// routine with the setting; before its first Init it names none.
+TEST(ImplementationTables, AHashChoosesAgainAtEveryInit) {
+    const TCpuFeatures native = NativeFeatures();
+    int checked = 0;
+    for (const TImplementationFamily& f : AllImplementationFamilies())
+        for (const char* algorithm : f.Algorithms) {
+            std::unique_ptr<TDCP_hash> hash = NewHash(algorithm);
+            if (!hash || f.Usable.front() == nullptr || !f.Usable.front()(native))
+                continue;
+            SCOPED_TRACE(algorithm);
+            EXPECT_EQ(hash->ImplementationName(), nullptr);
+            CpuSetting setting(std::string("portable"));
+            hash->Init();
+            EXPECT_STREQ(hash->ImplementationName(), "portable");
+            setting.Apply(std::nullopt);
+            hash->Init();
+            EXPECT_STREQ(hash->ImplementationName(), f.Names.front());
+            ++checked;
+        }
+    if (checked == 0)
+        GTEST_SKIP() << "this processor runs no hash's accelerated routine";
+}
+
 // ---- the summary ----
 
 // One line per family entry, "family name ran" or "family name skipped (needs avx512f,...)",
