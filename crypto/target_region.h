@@ -1,18 +1,23 @@
-// A region of a source file compiled for an instruction set: every function declared between
-// LOCKVANE_TARGET_BEGIN("avx2,bmi2") and LOCKVANE_TARGET_END carries that target, templates and
-// small helpers included, so vector values only ever pass between functions built for the same
-// registers, at every optimisation level and with either compiler. Include system and project
-// headers before the region (their inline functions must stay generic), and keep lambdas out of
-// it: clang's attribute does not reach them.
+// A stretch of a source file compiled for an instruction set the build does not target: every
+// function defined between LV_TARGET_REGION_BEGIN("avx2,bmi2") and LV_TARGET_REGION_END() carries
+// the target attribute for those features (templates and small helpers included), so vector
+// values pass between them in that set's registers at every optimisation level. Include every
+// header before the region (their functions must not be compiled for the region's instructions),
+// keep the region's helpers in an anonymous namespace, and avoid lambdas inside it: clang's
+// attribute pragma does not reach them. Such code runs only where the processor has the
+// features, through the family's table of implementations.
 #pragma once
 
-#define LOCKVANE_PRAGMA(x) _Pragma(#x)
+#define LV_TARGET_PRAGMA(x) _Pragma(#x)
 
 #if defined(__clang__)
-#define LOCKVANE_TARGET_BEGIN(isa) \
-    LOCKVANE_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
-#define LOCKVANE_TARGET_END LOCKVANE_PRAGMA(clang attribute pop)
+#define LV_TARGET_REGION_BEGIN(features) \
+    LV_TARGET_PRAGMA(clang attribute push(__attribute__((target(features))), apply_to = function))
+#define LV_TARGET_REGION_END() LV_TARGET_PRAGMA(clang attribute pop)
 #elif defined(__GNUC__)
-#define LOCKVANE_TARGET_BEGIN(isa) LOCKVANE_PRAGMA(GCC push_options) LOCKVANE_PRAGMA(GCC target(isa))
-#define LOCKVANE_TARGET_END LOCKVANE_PRAGMA(GCC pop_options)
+#define LV_TARGET_REGION_BEGIN(features) LV_TARGET_PRAGMA(GCC push_options) LV_TARGET_PRAGMA(GCC target(features))
+#define LV_TARGET_REGION_END() LV_TARGET_PRAGMA(GCC pop_options)
+#else
+#define LV_TARGET_REGION_BEGIN(features)
+#define LV_TARGET_REGION_END()
 #endif

@@ -10,7 +10,7 @@
 
 #include "crypto/target_region.h"
 
-LOCKVANE_TARGET_BEGIN("aes,sse4.1")
+LV_TARGET_REGION_BEGIN("aes,sse4.1")
 
 namespace rijndael_aesni {
 namespace {
@@ -93,6 +93,6 @@ uint32_t ExpandKey(const uint8_t* key, uint32_t len, Row* rk, Row* drk) {
 
 }  // namespace rijndael_aesni
 
-LOCKVANE_TARGET_END
+LV_TARGET_REGION_END()
 
 #endif

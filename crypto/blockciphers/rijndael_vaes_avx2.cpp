@@ -10,7 +10,7 @@
 
 #include "crypto/target_region.h"
 
-LOCKVANE_TARGET_BEGIN("vaes,avx2,aes,sse4.1")
+LV_TARGET_REGION_BEGIN("vaes,avx2,aes,sse4.1")
 
 namespace rijndael_vaes_avx2 {
 namespace {
@@ -56,6 +56,6 @@ struct Ymm {
 
 }  // namespace rijndael_vaes_avx2
 
-LOCKVANE_TARGET_END
+LV_TARGET_REGION_END()
 
 #endif

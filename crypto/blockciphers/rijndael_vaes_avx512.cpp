@@ -17,7 +17,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-LOCKVANE_TARGET_BEGIN("vaes,avx512f,avx2,aes,sse4.1")
+LV_TARGET_REGION_BEGIN("vaes,avx512f,avx2,aes,sse4.1")
 
 namespace rijndael_vaes_avx512 {
 namespace {
@@ -62,6 +62,6 @@ struct Zmm {
 
 }  // namespace rijndael_vaes_avx512
 
-LOCKVANE_TARGET_END
+LV_TARGET_REGION_END()
 
 #endif

@@ -12,7 +12,7 @@
 
 #include "crypto/target_region.h"
 
-LOCKVANE_TARGET_BEGIN("avx2")
+LV_TARGET_REGION_BEGIN("avx2")
 
 namespace serpent_avx2 {
 namespace {
@@ -66,6 +66,6 @@ struct Avx2 {
 
 }  // namespace serpent_avx2
 
-LOCKVANE_TARGET_END
+LV_TARGET_REGION_END()
 
 #endif

@@ -19,7 +19,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-LOCKVANE_TARGET_BEGIN("avx512f,avx2")
+LV_TARGET_REGION_BEGIN("avx512f,avx2")
 
 namespace serpent_avx512 {
 namespace {
@@ -74,6 +74,6 @@ struct Avx512 {
 
 }  // namespace serpent_avx512
 
-LOCKVANE_TARGET_END
+LV_TARGET_REGION_END()
 
 #endif

@@ -11,7 +11,7 @@
 
 #include "crypto/target_region.h"
 
-LOCKVANE_TARGET_BEGIN("sse2")
+LV_TARGET_REGION_BEGIN("sse2")
 
 namespace serpent_sse2 {
 namespace {
@@ -63,6 +63,6 @@ struct Sse2 {
 
 }  // namespace serpent_sse2
 
-LOCKVANE_TARGET_END
+LV_TARGET_REGION_END()
 
 #endif

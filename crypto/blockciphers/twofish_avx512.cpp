@@ -15,7 +15,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-LOCKVANE_TARGET_BEGIN("avx2,avx512f,avx512bw,avx512vbmi,gfni")
+LV_TARGET_REGION_BEGIN("avx2,avx512f,avx512bw,avx512vbmi,gfni")
 
 namespace twofish_avx512 {
 namespace {
@@ -225,6 +225,6 @@ inline uint64_t Loop(const uint32_t* K, const uint32_t (*S)[256], const uint8_t*
 
 }  // namespace twofish_avx512
 
-LOCKVANE_TARGET_END
+LV_TARGET_REGION_END()
 
 #endif

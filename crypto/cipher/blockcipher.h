@@ -20,12 +20,13 @@ public:
 
     static constexpr int32_t GetBlockSize() { return -1; }
     virtual int32_t BlockSize() const { return GetBlockSize(); }
-    // The entry of the cipher's table of implementations (crypto/implementation.h) it runs since
-    // it was keyed: "portable" for the ciphers that have no other code.
-    virtual const char* ImplementationName() const { return "portable"; }
     void SetBlockSize(int32_t) {}
 
     TDCP_ciphermode CipherMode() const { return fCipherMode; }
+
+    // The name of the code the component runs on this processor, as its family's table of
+    // implementations lists it ("portable" for a component without accelerated code).
+    virtual const char* ImplementationName() const { return "portable"; }
     void SetCipherMode(TDCP_ciphermode Mode) { fCipherMode = Mode; }
 
     virtual void SetIV(const void* /*Value*/) {}

@@ -13,7 +13,7 @@
 
 #define LV_SHA_TARGET __attribute__((always_inline)) inline
 
-LOCKVANE_TARGET_BEGIN("sha,sse4.1")
+LV_TARGET_REGION_BEGIN("sha,sse4.1")
 
 namespace {
 
@@ -73,6 +73,6 @@ void Sha1CompressShaNi(uint32_t* State, const uint8_t* Blocks, size_t Count) {
     State[4] = static_cast<uint32_t>(_mm_extract_epi32(e, 3));
 }
 
-LOCKVANE_TARGET_END
+LV_TARGET_REGION_END()
 
 #endif

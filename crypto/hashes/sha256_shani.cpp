@@ -13,7 +13,7 @@
 
 #define LV_SHA_TARGET __attribute__((always_inline)) inline
 
-LOCKVANE_TARGET_BEGIN("sha,sse4.1")
+LV_TARGET_REGION_BEGIN("sha,sse4.1")
 
 namespace {
 
@@ -80,6 +80,6 @@ void Sha256CompressShaNi(uint32_t* State, const uint8_t* Blocks, size_t Count) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(State + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-LOCKVANE_TARGET_END
+LV_TARGET_REGION_END()
 
 #endif

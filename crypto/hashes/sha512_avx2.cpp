@@ -19,7 +19,7 @@
 
 #define LV_AVX2_INLINE __attribute__((always_inline)) inline
 
-LOCKVANE_TARGET_BEGIN("avx2,bmi2")
+LV_TARGET_REGION_BEGIN("avx2,bmi2")
 
 namespace {
 
@@ -228,6 +228,6 @@ void Sha512CompressAvx2(uint64_t* State, const uint8_t* Blocks, size_t Count) {
     SecureZeroStackBelow(kStackBytes);
 }
 
-LOCKVANE_TARGET_END
+LV_TARGET_REGION_END()
 
 #endif
