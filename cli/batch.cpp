@@ -19,6 +19,7 @@
 #include "cli/signals.h"
 #include "job/FileJob.h"
 #include "job/OutputFile.h"
+#include "job/ManyFiles.h"
 #include "job/OutputName.h"
 
 namespace fs = std::filesystem;
@@ -30,19 +31,6 @@ struct TBatchItem {
     std::string output;
     int64_t size = 0;
 };
-
-std::string Joined(const std::string& folder, const std::string& name) {
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::string LastComponent(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Reports failures one per line and keeps a progress line on a terminal, from any thread.
 class TBatchReport {
@@ -115,67 +103,18 @@ private:
 // The files to process, in the order given (a folder's files sorted by name), each with its output
 // name. Operands that cannot be processed are reported and skipped.
 std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchReport& report, size_t& refused) {
-    const bool recursive = a.Flag("--recursive");
-    const std::optional<std::string> target = a.Value("--target-directory");
+    std::vector<std::string> problems;
     std::vector<TBatchItem> items;
-    auto add = [&](const std::string& input, const std::string& relativeFolder) {
-        const std::string name = DefaultOutputName(LastComponent(input), encrypt);
+    for (TManyFileItem& found : ManyFileItems(a.Positionals(), encrypt, a.Flag("--recursive"),
+                                              a.Value("--target-directory"), problems)) {
         TBatchItem item;
-        item.input = input;
-        if (target) {
-            item.output = Joined(Joined(*target, relativeFolder), name);
-        } else {
-            const size_t slash = input.rfind('/');
-            item.output = slash == std::string::npos ? name : input.substr(0, slash + 1) + name;
-        }
+        item.input = std::move(found.Input);
+        item.output = std::move(found.Output);
         items.push_back(std::move(item));
-    };
-    for (const std::string& operand : a.Positionals()) {
-        struct stat st {};
-        if (operand != "-" && ::stat(operand.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            if (!recursive) {
-                report.Failed(Quoted(operand) + " is a folder (use -r to process the files in it)");
-                ++refused;
-                continue;
-            }
-            // Under -t the folder keeps its own name, as a recursive copy would.
-            const std::string base = LastComponent(operand);
-            const std::string top = (base == "." || base == ".." || base == "/") ? "" : base;
-            std::vector<std::pair<std::string, std::string>> found;
-            std::error_code ec;
-            fs::recursive_directory_iterator it(operand, fs::directory_options::none, ec), end;
-            if (ec) {
-                report.Failed("cannot read folder " + Quoted(operand) + ": " + ec.message());
-                ++refused;
-                continue;
-            }
-            for (; it != end; it.increment(ec)) {
-                if (ec) {
-                    report.Failed("cannot read folder " + Quoted(operand) + ": " + ec.message());
-                    ++refused;
-                    break;
-                }
-                std::error_code fileEc;
-                if (!it->is_regular_file(fileEc) || it->is_symlink(fileEc))
-                    continue;
-                const std::string path = it->path().string();
-                if (path.find(kPartialMarker) != std::string::npos)
-                    continue;  // another job's temporary
-                const std::string rel = it->path().parent_path().lexically_relative(operand).string();
-                found.emplace_back(path, Joined(top, rel == "." ? "" : rel));
-            }
-            std::sort(found.begin(), found.end());
-            for (const auto& [path, rel] : found)
-                add(path, rel);
-            continue;
-        }
-        if (operand == "-") {
-            report.Failed("'-' (standard input) takes the two-operand form: INPUT OUTPUT");
-            ++refused;
-            continue;
-        }
-        add(operand, "");
     }
+    for (const std::string& problem : problems)
+        report.Failed(problem);
+    refused += problems.size();
     return items;
 }
 

@@ -1,0 +1,91 @@
+#include "job/ManyFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "job/JobError.h"
+#include "job/OutputFile.h"
+#include "job/OutputName.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string LastComponent(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::vector<TManyFileItem> ManyFileItems(const std::vector<std::string>& Operands, bool ModeEncrypt, bool Recursive,
+                                         const std::optional<std::string>& TargetFolder,
+                                         std::vector<std::string>& Problems) {
+    std::vector<TManyFileItem> items;
+    auto add = [&](const std::string& input, const std::string& relativeFolder) {
+        const std::string name = DefaultOutputName(LastComponent(input), ModeEncrypt);
+        TManyFileItem item;
+        item.Input = input;
+        if (TargetFolder) {
+            item.Output = Joined(Joined(*TargetFolder, relativeFolder), name);
+        } else {
+            const size_t slash = input.rfind('/');
+            item.Output = slash == std::string::npos ? name : input.substr(0, slash + 1) + name;
+        }
+        items.push_back(std::move(item));
+    };
+    for (const std::string& operand : Operands) {
+        struct stat st {};
+        if (operand != "-" && ::stat(operand.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (!Recursive) {
+                Problems.push_back(Quoted(operand) + " is a folder (use -r to process the files in it)");
+                continue;
+            }
+            // Under a target folder the folder keeps its own name, as a recursive copy would.
+            const std::string base = LastComponent(operand);
+            const std::string top = (base == "." || base == ".." || base == "/") ? "" : base;
+            std::vector<std::pair<std::string, std::string>> found;
+            std::error_code ec;
+            fs::recursive_directory_iterator it(operand, fs::directory_options::none, ec), end;
+            if (ec) {
+                Problems.push_back("cannot read folder " + Quoted(operand) + ": " + ec.message());
+                continue;
+            }
+            for (; it != end; it.increment(ec)) {
+                if (ec) {
+                    Problems.push_back("cannot read folder " + Quoted(operand) + ": " + ec.message());
+                    break;
+                }
+                std::error_code fileEc;
+                if (!it->is_regular_file(fileEc) || it->is_symlink(fileEc))
+                    continue;
+                const std::string path = it->path().string();
+                if (path.find(kPartialMarker) != std::string::npos)
+                    continue;  // another job's temporary
+                const std::string rel = it->path().parent_path().lexically_relative(operand).string();
+                found.emplace_back(path, Joined(top, rel == "." ? "" : rel));
+            }
+            std::sort(found.begin(), found.end());
+            for (const auto& [path, rel] : found)
+                add(path, rel);
+            continue;
+        }
+        if (operand == "-") {
+            Problems.push_back("'-' (standard input) takes the two-operand form: INPUT OUTPUT");
+            continue;
+        }
+        add(operand, "");
+    }
+    return items;
+}
