@@ -23,12 +23,13 @@ namespace {
 QWidget* DialogParent() {
     if (QWidget* w = QApplication::activeModalWidget())
         return w;
-    if (QWidget* w = QApplication::activeWindow())
-        return w;
+    QWidget* active = QApplication::activeWindow();
+    if (active && FormOfWidget(active))
+        return active;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->isWindow() && w->windowType() == Qt::Window && FormOfWidget(w))
+        if (w->isVisible() && w->windowType() == Qt::Window && FormOfWidget(w) && ControlOfWidget(w))
             return w;
-    return nullptr;
+    return active;
 }
 
 TModalResult EscapeResult(TMsgDlgButtons Buttons) {

@@ -5,7 +5,7 @@
 namespace {
 
 QSettings Store() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("lockvane"),
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("lockvane"),
                      QStringLiteral("lockvane"));
 }
 
