@@ -313,7 +313,7 @@ void TfrmMain::CreateControls() {
     lstFiles = new TListView(this, grpFiles);
     lstFiles->SetName("lstFiles");
     lstFiles->SetBounds(8, 20, 497, 117);
-    lstFiles->SetColumns({{"Name", 140}, {"Size", 78}, {"State", 68}, {"Result", 110}, {"Output", 90}});
+    lstFiles->SetColumns({{"Name", 125}, {"Bytes", 72}, {"State", 64}, {"Result", 86}, {"Output", 130}});
     lstFiles->SetTabOrder(0);
     lstFiles->SetAccessibleName("Files");
     lstFiles->Tag = 1;
@@ -936,7 +936,7 @@ void TfrmMain::ShowList() {
     grpFiles->SetCaption("Files (" + std::to_string(fFiles.size()) + ")");
     lstFiles->Clear();
     for (const TListFile& f : fFiles)
-        lstFiles->AddRow({BaseName(f.Input), GroupThousands(std::to_string(f.Size)) + " bytes", StateText(f.State),
+        lstFiles->AddRow({BaseName(f.Input), GroupThousands(std::to_string(f.Size)), StateText(f.State),
                           f.Result, BaseName(f.Output)});
 }
 
@@ -1032,6 +1032,8 @@ void TfrmMain::StartNextFile() {
 
 void TfrmMain::FinishList(bool Cancelled) {
     fListRunning = false;
+    // Nothing runs any more while the summary is up.
+    btnCancel->SetVisible(false);
     size_t done = 0, failed = 0, skipped = 0;
     for (size_t i = 0; i < fFiles.size(); ++i) {
         TListFile& f = fFiles[i];

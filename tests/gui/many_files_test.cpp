@@ -105,7 +105,7 @@ TEST_F(ManyFilesTest, AListRunsEveryFileAndReportsAFailureInItsRow) {
     EXPECT_TRUE(form->grpFiles->Visible());
     ASSERT_EQ(form->lstFiles->RowCount(), 3);
     EXPECT_EQ(form->lstFiles->Cell(0, TfrmMain::colName), "a.txt");
-    EXPECT_EQ(form->lstFiles->Cell(1, TfrmMain::colSize), "2,000 bytes");
+    EXPECT_EQ(form->lstFiles->Cell(1, TfrmMain::colSize), "2,000");
     EXPECT_EQ(form->lstFiles->Cell(2, TfrmMain::colState), "waiting");
     EXPECT_EQ(form->lstFiles->Cell(2, TfrmMain::colOutput), "c_Encrypted.txt");
 
