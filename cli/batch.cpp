@@ -21,6 +21,8 @@
 #include "job/OutputFile.h"
 #include "job/ManyFiles.h"
 #include "job/OutputName.h"
+#include "platform/CpuBudget.h"
+#include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -149,14 +151,8 @@ unsigned JobCount(const ParsedArgs& a) {
             throw UsageError("-j needs a number of jobs from 1 to " + std::to_string(TStopOnSignals::kMaxWatched));
         return static_cast<unsigned>(n);
     }
-    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<unsigned>(std::clamp<long>(cpus, 1, TStopOnSignals::kMaxWatched));
-}
-
-std::string FailureText(const EFileJob& e) {
-    if (e.Cause() == TJobFailure::OutputExists)
-        return std::string(e.what()) + " (use -f to replace it)";
-    return e.what();
+    // As many as the processors this process may use (affinity mask and CPU quota).
+    return std::clamp<unsigned>(UsableCpuCount(), 1, TStopOnSignals::kMaxWatched);
 }
 
 }  // namespace

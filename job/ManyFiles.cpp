@@ -6,25 +6,19 @@
 #include <filesystem>
 #include <utility>
 
-#include "job/JobError.h"
 #include "job/OutputFile.h"
 #include "job/OutputName.h"
+#include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Joined(const std::string& folder, const std::string& name) {
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
+// The last part of a name, a folder's given with or without its final "/".
 std::string LastComponent(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return ExtractFileName(path);
 }
 
 }  // namespace
@@ -38,10 +32,9 @@ std::vector<TManyFileItem> ManyFileItems(const std::vector<std::string>& Operand
         TManyFileItem item;
         item.Input = input;
         if (TargetFolder) {
-            item.Output = Joined(Joined(*TargetFolder, relativeFolder), name);
+            item.Output = JoinPath(JoinPath(*TargetFolder, relativeFolder), name);
         } else {
-            const size_t slash = input.rfind('/');
-            item.Output = slash == std::string::npos ? name : input.substr(0, slash + 1) + name;
+            item.Output = ExtractFilePath(input) + name;
         }
         items.push_back(std::move(item));
     };
@@ -74,7 +67,7 @@ std::vector<TManyFileItem> ManyFileItems(const std::vector<std::string>& Operand
                 if (path.find(kPartialMarker) != std::string::npos)
                     continue;  // another job's temporary
                 const std::string rel = it->path().parent_path().lexically_relative(operand).string();
-                found.emplace_back(path, Joined(top, rel == "." ? "" : rel));
+                found.emplace_back(path, JoinPath(top, rel == "." ? "" : rel));
             }
             std::sort(found.begin(), found.end());
             for (const auto& [path, rel] : found)
