@@ -11,6 +11,7 @@
 #include "job/ManyFiles.h"
 #include "job/OutputName.h"
 #include "job/PassphraseStrength.h"
+#include "platform/SecureWipe.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Notification.h"
 #include "platform/ui/Settings.h"
@@ -444,8 +445,9 @@ void TfrmMain::SetupFolders() {
 
 void TfrmMain::boxInputFileExit(TComponent* /*Sender*/) {
     dblInputFileSize->SetCaption(FileSizeText(boxInputFile->Text()));
-    // A typed input that is not the one the direction was decided for decides it anew.
-    if (boxInputFile->Text() != fDecidedInput)
+    // A typed input that is not the one the direction was decided for decides it anew (not when
+    // the keyboard leaves the box because a job starts).
+    if (boxInputFile->Text() != fDecidedInput && !JobInFlight())
         NewInput(boxInputFile->Text());
 }
 
@@ -468,6 +470,7 @@ void TfrmMain::cbxCipherChange(TComponent* /*Sender*/) {
 }
 
 void TfrmMain::boxPassphraseChange(TComponent* /*Sender*/) {
+    fWeakAccepted = false;
     const std::u16string p = boxPassphrase->WideText();
     const std::u16string c = boxConfirmPassphrase->WideText();
     if (p.empty())
@@ -482,13 +485,14 @@ void TfrmMain::boxPassphraseChange(TComponent* /*Sender*/) {
 
 void TfrmMain::ShowStrength() {
     // Only for encrypting: a passphrase typed to decrypt is whatever it was.
-    const std::string typed = boxPassphrase->Text();
+    std::string typed = boxPassphrase->Text();
     const bool show = !typed.empty() && !bDec && !JobInFlight();
     barStrength->SetVisible(show);
     lblStrength->SetVisible(show);
+    const TStrengthEstimate e = show ? EstimateStrength(typed) : TStrengthEstimate();
+    SecureZero(typed.data(), typed.size());
     if (!show)
         return;
-    const TStrengthEstimate e = EstimateStrength(typed);
     const int level = e.Level == TStrength::Weak     ? 1
                       : e.Level == TStrength::Fair   ? 2
                       : e.Level == TStrength::Good   ? 3
@@ -499,17 +503,19 @@ void TfrmMain::ShowStrength() {
 }
 
 bool TfrmMain::ConfirmStrength() {
-    if (!AskAboutWeakPassphrase)
+    if (!AskAboutWeakPassphrase || fWeakAccepted)
         return true;
-    const std::string typed = boxPassphrase->Text();
-    if (EstimateStrength(typed).Level != TStrength::Weak || typed == fWeakAccepted)
+    std::string typed = boxPassphrase->Text();
+    const bool weak = EstimateStrength(typed).Level == TStrength::Weak;
+    SecureZero(typed.data(), typed.size());
+    if (!weak)
         return true;
-    // Encrypting with it is allowed; the question comes once for the same passphrase, and
-    // Enter keeps the file as it is.
+    // Encrypting with it is allowed; the question comes once for the same passphrase (any change
+    // to it asks again), and Enter keeps the file as it is.
     if (MessageDlg("This passphrase is weak: it could be guessed.\nEncrypt with it anyway?", mtWarning, mbYesNo,
                    mrNo) != mrYes)
         return false;
-    fWeakAccepted = typed;
+    fWeakAccepted = true;
     return true;
 }
 

@@ -150,8 +150,8 @@ private:
 
     TThreadTaf* fJob = nullptr;
     bool fCancelled = false;
-    // A weak passphrase the user chose to encrypt with; it is not asked about again.
-    std::string fWeakAccepted;  // Cancel was pressed for the job (or list) that runs
+    // The user chose to encrypt with the weak passphrase in the boxes; cleared when it changes.
+    bool fWeakAccepted = false;  // Cancel was pressed for the job (or list) that runs
     // The last input the direction was decided for.
     std::string fDecidedInput;
     std::vector<TListFile> fFiles;
