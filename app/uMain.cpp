@@ -132,6 +132,7 @@ TfrmMain::~TfrmMain() {
         Application->OnMessage = nullptr;
         Application->OnEndRequest = nullptr;
     }
+    SecureZero(fListPassphrase.data(), fListPassphrase.capacity() * sizeof(char16_t));
 }
 
 void TfrmMain::EndRequested() {
@@ -1002,6 +1003,8 @@ void TfrmMain::RunList(bool ModeEncrypt) {
     for (size_t i = 0; i < fFiles.size(); ++i)
         UpdateRow(i);
     fListEncrypt = ModeEncrypt;
+    // Every file of the list gets the passphrase as it is now, whatever happens to the boxes.
+    fListPassphrase = boxPassphrase->WideText();
     fListBytesDone = 0;
     fListIndex = 0;
     fCancelled = false;
@@ -1033,11 +1036,13 @@ void TfrmMain::StartNextFile() {
     auto* hash = dynamic_cast<TDCP_hash*>(cbxHash->ItemObject(cbxHash->ItemIndex()));
     auto* cipher = dynamic_cast<TDCP_cipher*>(cbxCipher->ItemObject(cbxCipher->ItemIndex()));
     fReplaceOutput = fListReplace;
-    StartJob(fListEncrypt, f.Input, f.Output, cipher, hash, boxPassphrase->WideText());
+    StartJob(fListEncrypt, f.Input, f.Output, cipher, hash, fListPassphrase);
 }
 
 void TfrmMain::FinishList(bool Cancelled) {
     fListRunning = false;
+    SecureZero(fListPassphrase.data(), fListPassphrase.capacity() * sizeof(char16_t));
+    fListPassphrase.clear();
     // Nothing runs any more while the summary is up.
     btnCancel->SetVisible(false);
     size_t done = 0, failed = 0, skipped = 0;

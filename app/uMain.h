@@ -158,6 +158,7 @@ private:
     bool fListRunning = false;
     bool fListEncrypt = true;
     bool fListReplace = false;
+    std::u16string fListPassphrase;  // for every file of the running list; wiped when it ends
     size_t fListIndex = 0;
     int64_t fListBytes = 0;     // of the files to do
     int64_t fListBytesDone = 0;  // of those done
