@@ -314,11 +314,15 @@ void TfrmMain::CreateControls() {
     grpFiles->SetVisible(false);
     lstFiles = new TListView(this, grpFiles);
     lstFiles->SetName("lstFiles");
-    lstFiles->SetBounds(8, 20, 497, 117);
+    lstFiles->SetBounds(8, 20, 497, 92);
     lstFiles->SetColumns({{"Name", 125}, {"Bytes", 72}, {"State", 64}, {"Result", 86}, {"Output", 130}});
     lstFiles->SetTabOrder(0);
     lstFiles->SetAccessibleName("Files");
     lstFiles->Tag = 1;
+    btnClearList = named(new TFlatButton(this, grpFiles), "btnClearList");
+    btnClearList->SetBounds(377, 115, 128, 26);
+    btnClearList->SetCaption("C&lear the list");
+    btnClearList->SetTabStop(true);
 
     // Tab goes through the fields, then the buttons, then the links.
     const std::initializer_list<TControl*> buttonsAndLinks = {btnInputBrowse, btnOutputBrowse, btnEncrypt, btnDecrypt,
@@ -347,6 +351,7 @@ void TfrmMain::CreateControls() {
         KeepChoices();
     };
     btnCancel->OnClick = [this](TComponent* s) { btnCancelClick(s); };
+    btnClearList->OnClick = [this](TComponent* s) { btnClearListClick(s); };
     OnEscape = [this](TComponent* s) { btnCancelClick(s); };
     boxPassphrase->OnChange = [this](TComponent* s) { boxPassphraseChange(s); };
     boxConfirmPassphrase->OnChange = [this](TComponent* s) { boxPassphraseChange(s); };
@@ -756,7 +761,8 @@ void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
     }
     btnCancel->SetVisible(false);
     for (TControl* c : std::initializer_list<TControl*>{boxInputFile, boxOutputFile, cbxCipher, cbxHash, boxPassphrase,
-                                                        boxConfirmPassphrase, btnInputBrowse, btnOutputBrowse})
+                                                        boxConfirmPassphrase, btnInputBrowse, btnOutputBrowse,
+                                                        btnClearList})
         c->SetEnabled(true);
     btnEncrypt->SetEnabled(EncryptWasEnabled);
     btnDecrypt->SetEnabled(DecryptWasEnabled);
@@ -777,7 +783,7 @@ void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
 void TfrmMain::DisableInputs() {
     for (TControl* c : std::initializer_list<TControl*>{boxInputFile, boxOutputFile, cbxCipher, cbxHash, boxPassphrase,
                                                         boxConfirmPassphrase, btnInputBrowse, btnOutputBrowse,
-                                                        btnEncrypt, btnDecrypt})
+                                                        btnEncrypt, btnDecrypt, btnClearList})
         c->SetEnabled(false);
 }
 
@@ -864,6 +870,25 @@ void TfrmMain::btnCancelClick(TComponent* /*Sender*/) {
     btnCancel->SetEnabled(false);
     if (fJob)
         fJob->RequestCancel();
+}
+
+void TfrmMain::btnClearListClick(TComponent* /*Sender*/) {
+    // Back to the window for one file; the list's files are left as they are.
+    if (fJob || fListRunning)
+        return;
+    fFiles.clear();
+    lstFiles->Clear();
+    grpFiles->SetVisible(false);
+    grpInput->SetVisible(true);
+    grpOutput->SetVisible(true);
+    boxInputFile->SetText("");
+    boxOutputFile->SetText("");
+    dblInputFileSize->SetCaption(FileSizeText(""));
+    fDecidedInput.clear();
+    bEnc = bDec = false;
+    boxPassphraseChange(this);
+    Progress->SetPosition(0);
+    SetActiveControl(boxInputFile);
 }
 
 void TfrmMain::TakeCommandLine(const std::vector<std::string>& Arguments, const std::string& WorkingFolder,

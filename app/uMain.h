@@ -53,6 +53,7 @@ public:
     // With more than one input: the list of files in place of the input and output boxes.
     TGroupBox* grpFiles;
     TListView* lstFiles;
+    TFlatButton* btnClearList;
 
     // A file of the list.
     enum class TFileState { Waiting, Working, Done, Failed, Skipped, Cancelled };
@@ -101,6 +102,8 @@ public:
     void btnCloseClick(TComponent* Sender);
     // Cancel or Escape: stops the running job (and the rest of the list); the window stays.
     void btnCancelClick(TComponent* Sender);
+    // Leaves the list for the window of one file.
+    void btnClearListClick(TComponent* Sender);
     // The running job's progress; called on the job's thread.
     void Pourcentage(const void* Sender, int32_t Value);
     void AppMessage(TMessage& Msg, bool& Handled);

@@ -207,6 +207,15 @@ TEST_F(ManyFilesTest, DroppingThreeFilesFillsTheList) {
     WriteFile(dir.File("four"), {'d'});
     DropFiles(*form, CentreOf(*form, form->lstFiles), {QString::fromStdString(dir.File("four"))});
     EXPECT_EQ(form->lstFiles->RowCount(), 4);
+
+    // Cleared, the window is the one for a single file again, and a dropped file is its input.
+    ClickButton(form->btnClearList);
+    EXPECT_FALSE(form->ManyFiles());
+    EXPECT_TRUE(form->grpInput->Visible());
+    EXPECT_FALSE(form->grpFiles->Visible());
+    DropFiles(*form, CentreOf(*form, form->boxInputFile), {QString::fromStdString(dir.File("four"))});
+    EXPECT_FALSE(form->ManyFiles());
+    EXPECT_EQ(form->boxInputFile->Text(), dir.File("four"));
 }
 
 // ---- Cancel ----

@@ -164,7 +164,8 @@ TEST_F(WindowTest, EveryControlWithItsParentPositionTextTagAndState) {
                   {"barStrength", {387, 256, 133, 6}},
                   {"lblStrength", {387, 266, 133, 0}},
                   {"grpFiles", {8, 8, 513, 145}},
-                  {"lstFiles", {8, 20, 497, 117}}};
+                  {"lstFiles", {8, 20, 497, 92}},
+                  {"btnClearList", {377, 115, 128, 26}}};
     for (const auto& h : hidden) {
         SCOPED_TRACE(h.Name);
         TControl* c = FindControl(*form, h.Name);
