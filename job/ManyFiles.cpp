@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -23,9 +25,20 @@ std::string LastComponent(std::string path) {
 
 }  // namespace
 
+bool IsOurTemporary(const std::string& Name) {
+    const size_t at = Name.rfind(kPartialMarker);
+    if (at == std::string::npos || at == 0)
+        return false;
+    const size_t tail = at + std::strlen(kPartialMarker);
+    if (Name.size() != tail + 6)
+        return false;
+    return std::all_of(Name.begin() + static_cast<std::ptrdiff_t>(tail), Name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 std::vector<TManyFileItem> ManyFileItems(const std::vector<std::string>& Operands, bool ModeEncrypt, bool Recursive,
                                          const std::optional<std::string>& TargetFolder,
-                                         std::vector<std::string>& Problems) {
+                                         std::vector<std::string>& Problems, std::vector<std::string>* Temporaries) {
     std::vector<TManyFileItem> items;
     auto add = [&](const std::string& input, const std::string& relativeFolder) {
         const std::string name = DefaultOutputName(LastComponent(input), ModeEncrypt);
@@ -64,8 +77,11 @@ std::vector<TManyFileItem> ManyFileItems(const std::vector<std::string>& Operand
                 if (!it->is_regular_file(fileEc) || it->is_symlink(fileEc))
                     continue;
                 const std::string path = it->path().string();
-                if (path.find(kPartialMarker) != std::string::npos)
-                    continue;  // another job's temporary
+                if (IsOurTemporary(it->path().filename().string())) {
+                    if (Temporaries)
+                        Temporaries->push_back(path);  // a job's temporary, running or left by a crash
+                    continue;
+                }
                 const std::string rel = it->path().parent_path().lexically_relative(operand).string();
                 found.emplace_back(path, JoinPath(top, rel == "." ? "" : rel));
             }
