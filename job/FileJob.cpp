@@ -11,7 +11,9 @@
 
 #include "crypto/cipher/blockcipher.h"
 #include "crypto/registry.h"
+#include "job/AuthenticatedFormat.h"
 #include "job/OutputFile.h"
+#include "job/Passphrase.h"
 #include "platform/WriteBehindStream.h"
 #include "job/Pipeline.h"
 #include "platform/CodePage.h"
@@ -227,7 +229,164 @@ void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& Cod
     }
 }
 
+namespace {
+
+// The first bytes of an input to decrypt, to tell the formats apart: read in place from a file
+// (the job reads it again from where it stands), taken from a pipe (and then handed on).
+struct TInputHead {
+    std::vector<uint8_t> bytes;
+    bool consumed = false;
+};
+
+TInputHead PeekInput(const TFileJobParams& params) {
+    TJobInput in = OpenInput(params, true);
+    TInputHead head;
+    head.bytes.resize(sizeof auth::kMagic);
+    const int fd = in.stream->Handle();
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at >= 0) {
+        size_t got = 0;
+        while (got < head.bytes.size()) {
+            const ssize_t n = ::pread(fd, head.bytes.data() + got, head.bytes.size() - got, at + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                Unreadable(params.InputFile, errno);
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        head.bytes.resize(got);
+    } else {
+        head.bytes.resize(ReadUpTo(*in.stream, head.bytes.data(), static_cast<uint32_t>(head.bytes.size())));
+        head.consumed = true;
+    }
+    return head;
+}
+
+// A sink for a check that writes nothing.
+class TNullStream : public TStream {
+public:
+    uint32_t Read(void*, uint32_t) override { return 0; }
+    uint32_t Write(const void*, uint32_t Count) override { return Count; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+    void SetSize(int64_t) override {}
+};
+
+TJobOutcome RunAuthenticatedJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash& Hash, const TInputHead* head) {
+    struct TBurn {
+        TDCP_cipher& cipher;
+        TDCP_hash& hash;
+        std::u16string& passphrase;
+        ~TBurn() {
+            SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
+            cipher.Burn();
+            hash.Burn();
+            ScrubStack();
+        }
+    } burn{Cipher, Hash, Params.Passphrase};
+
+    auth::TWriteChoice choice;
+    if (Params.ModeEncrypt) {
+        choice.CipherId = auth::IdOfCipher(Cipher.Id());
+        choice.HashId = auth::IdOfHash(Hash.Id());
+        if (!choice.CipherId || !choice.HashId || !dynamic_cast<TDCP_blockcipher*>(&Cipher))
+            throw EFileJob(TJobFailure::Other, "the authenticated format allows only " + auth::AllowedChoicesText() +
+                                                   " (" + Cipher.Algorithm() + " and " + Hash.Algorithm() +
+                                                   " are for the legacy format)");
+        choice.Argon2 = Params.KeyStretching;
+    }
+    const TKeyBytes passphrase = NormalizedPassphrase(Params.Passphrase);
+    SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
+
+    TJobInput in = OpenInput(Params, true);
+    std::unique_ptr<TJobTarget> output;
+    TNullStream nothing;
+    if (!Params.VerifyOnly)
+        output = std::make_unique<TJobTarget>(Params, in.st, true);
+    const int64_t size = in.sizeKnown ? static_cast<int64_t>(in.st.st_size) - in.stream->Position() : -1;
+
+    auth::TStreamHooks hooks;
+    hooks.OpenOutput = [&]() -> TStream& {
+        if (output)
+            return output->Open();
+        return nothing;
+    };
+    hooks.Cancelled = [&] { return Cipher.CancelByCallingThread(); };
+    hooks.Progress = [&](int64_t done) {
+        if (size > 0 && Cipher.OnProgressEvent())
+            Cipher.OnProgressEvent()(&Cipher, static_cast<int32_t>(std::min<int64_t>(100, done * 100 / size)));
+        else if (size < 0 && Params.OnBytesDone)
+            Params.OnBytesDone(done);
+    };
+    try {
+        bool completed;
+        if (Params.ModeEncrypt) {
+            completed = auth::Encrypt(*in.stream, passphrase, choice, Params.KeyCache.get(), hooks);
+        } else {
+            const bool consumed = head && head->consumed;
+            completed = auth::Decrypt(*in.stream, consumed ? head->bytes.data() : nullptr,
+                                      consumed ? head->bytes.size() : 0,
+                                      size < 0 ? -1 : size, passphrase, Params.MemoryLimitKiB,
+                                      Params.KeyCache.get(), hooks);
+        }
+        if (!completed) {
+            if (output)
+                output->Discard();
+            return TJobOutcome::Cancelled;
+        }
+        in.stream.reset();
+        if (output)
+            output->Commit();
+        return TJobOutcome::Completed;
+    } catch (const EWriteError& e) {
+        throw EFileJob(TJobFailure::OutputUnwritable,
+                       "cannot write output file " + Quoted(Params.OutputFile) + ": " + std::strerror(e.ErrorCode()));
+    } catch (const EReadError& e) {
+        throw EFileJob(TJobFailure::InputUnreadable, "cannot read input file " + Quoted(Params.InputFile) + ": " +
+                                                         (e.ErrorCode() ? std::strerror(e.ErrorCode()) : e.what()));
+    }
+}
+
+TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash& Hash, const TInputHead* head);
+
+}  // namespace
+
 TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Hash) {
+    if (Params.ModeEncrypt) {
+        if (Params.Format == TFileFormat::Authenticated)
+            return RunAuthenticatedJob(Params, Cipher, Hash, nullptr);
+        return RunLegacyJob(Params, Cipher, Hash, nullptr);
+    }
+    if (Params.Passphrase.empty()) {
+        Cipher.Burn();
+        Hash.Burn();
+        throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
+    }
+    TInputHead head;
+    try {
+        head = PeekInput(Params);
+    } catch (...) {
+        SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
+        Cipher.Burn();
+        Hash.Burn();
+        throw;
+    }
+    if (auth::HasMagic(head.bytes.data(), head.bytes.size()))
+        return RunAuthenticatedJob(Params, Cipher, Hash, &head);
+    if (Params.VerifyOnly) {
+        SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
+        Cipher.Burn();
+        Hash.Burn();
+        throw EFileJob(TJobFailure::Unsupported, "only authenticated files can be verified: " +
+                                                     Quoted(Params.InputFile) + " has no record to check against");
+    }
+    return RunLegacyJob(Params, Cipher, Hash, &head);
+}
+
+namespace {
+
+TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash& Hash, const TInputHead* head) {
     TJobSecrets secrets{Cipher, Hash, Params.Passphrase, {}, {}, {}};
     secrets.passBytes.reserve(Params.Passphrase.size() * 4 + 16);
 
@@ -253,7 +412,13 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
             // Read first, so that a pipe tells its length only as far as the header goes.
             const uint32_t headerBytes = kSaltSize + blockBytes;
             std::vector<uint8_t> header(headerBytes);
-            const uint32_t got = ReadUpTo(*input, header.data(), headerBytes);
+            // What telling the formats apart took from a pipe comes first.
+            uint32_t got = 0;
+            if (head && head->consumed) {
+                got = static_cast<uint32_t>(std::min<size_t>(head->bytes.size(), headerBytes));
+                std::memcpy(header.data(), head->bytes.data(), got);
+            }
+            got += ReadUpTo(*input, header.data() + got, headerBytes - got);
             if (got < headerBytes)
                 throw EFileJob(TJobFailure::InputTooShort, "encrypted file " + Quoted(Params.InputFile) +
                                                                " is shorter than its header (" + std::to_string(got) +
@@ -338,3 +503,5 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
                                                          (e.ErrorCode() ? std::strerror(e.ErrorCode()) : e.what()));
     }
 }
+
+}  // namespace

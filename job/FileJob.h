@@ -8,13 +8,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "crypto/cipher/cipher.h"
 #include "crypto/hashes/hash.h"
 #include "job/JobError.h"
+#include "job/KeyStretch.h"
 
 enum class TJobOutcome { Completed, Cancelled };
+
+// The two file formats. Encrypting writes the one chosen; decrypting reads the one the file is
+// in (an authenticated file starts with its magic, see job/AuthenticatedFormat.h).
+enum class TFileFormat { Legacy, Authenticated };
 
 struct TFileJobParams {
     bool ModeEncrypt = true;
@@ -36,6 +42,20 @@ struct TFileJobParams {
     // device): called with the input bytes processed after each chunk. Inputs of known size
     // report percentages through the cipher's OnProgressEvent instead.
     std::function<void(int64_t BytesDone)> OnBytesDone;
+
+    // Encrypting: the format to write. The authenticated format takes the cipher and hash given
+    // to RunFileJob (Rijndael, Serpent or Twofish with SHA256 or SHA512), the passphrase as
+    // UTF-8 in NFC (CodePage does not apply) and these Argon2id settings.
+    TFileFormat Format = TFileFormat::Legacy;
+    TArgon2Settings KeyStretching = PresetSettings(TKdfPreset::Standard);
+    // Decrypting an authenticated file: the most Argon2 memory it may ask for (0: the default,
+    // the smaller of 4 GiB and half of the machine's memory).
+    uint64_t MemoryLimitKiB = 0;
+    // A run of many files shares one: one Argon2 salt and derivation for the files it writes,
+    // and the derivations already made for those it reads.
+    std::shared_ptr<TKeyStretchCache> KeyCache;
+    // Decrypting an authenticated file: check every tag and write nothing (OutputFile unused).
+    bool VerifyOnly = false;
 };
 
 // Header length for a cipher: 8 salt bytes plus one block for block ciphers.
@@ -52,7 +72,10 @@ void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& Cod
 // can refuse before it asks for a passphrase. RunFileJob checks everything again.
 void CheckFileJob(const TFileJobParams& Params);
 
-// Runs the whole job. Everything that can be checked (passphrase, code page, input, output name)
+// Runs the whole job. Decrypting reads the file's format from its first bytes: an authenticated
+// file is read with its own cipher, hash and settings (Cipher and Hash are then only burned), and
+// fails with an EFileJob whose cause is WrongPassphrase, Damaged or Unsupported and whose message
+// is the one to show; nothing is created before the passphrase proved right. Everything that can be checked (passphrase, code page, input, output name)
 // is checked before anything is created. Progress goes to the cipher's OnProgressEvent; setting
 // the cipher's CancelByCallingThread stops it after the chunk in progress and returns Cancelled.
 // Raises EFileJob on failure. On failure or cancel the output is left exactly as it was; the
