@@ -65,10 +65,12 @@ std::string MessageFor(const std::string& verdict) {
     return "?";
 }
 
-// Verdicts the reader reaches from the header alone, before any key stretching.
-bool RefusedBeforeDerivation(const std::string& verdict) {
-    return verdict == "cut-short" || verdict == "newer-version" || verdict == "unsupported" ||
-           verdict == "damaged-header" || verdict == "too-much-memory";
+// Verdicts the reader reaches from the header alone, before any key stretching: a file cut short
+// is one of them when it is too short for the header and one tag; cut inside a later tag, it is
+// found only among the segments.
+bool RefusedBeforeDerivation(const std::string& verdict, size_t fileSize) {
+    return (verdict == "cut-short" && fileSize < auth::kMinFileSize) || verdict == "newer-version" ||
+           verdict == "unsupported" || verdict == "damaged-header" || verdict == "too-much-memory";
 }
 
 }  // namespace
@@ -89,7 +91,7 @@ TEST(AuthenticatedVectors, EveryLineOfTheVectorFileGivesItsVerdict) {
         EXPECT_NE(o.message.find(MessageFor(v.verdict)), std::string::npos) << o.message;
         // A refused file leaves nothing: no output, no temporary.
         EXPECT_TRUE(Listing(dir.Path()).empty());
-        EXPECT_EQ(o.derivations, RefusedBeforeDerivation(v.verdict) ? 0u : 1u);
+        EXPECT_EQ(o.derivations, RefusedBeforeDerivation(v.verdict, ReadFile(VectorPath(v.file)).size()) ? 0u : 1u);
     }
 }
 
