@@ -18,6 +18,7 @@
 #include "cli/file_jobs.h"
 #include "cli/signals.h"
 #include "job/FileJob.h"
+#include "job/FileNames.h"
 #include "job/OutputFile.h"
 #include "job/OutputName.h"
 
@@ -114,12 +115,13 @@ private:
 
 // The files to process, in the order given (a folder's files sorted by name), each with its output
 // name. Operands that cannot be processed are reported and skipped.
-std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchReport& report, size_t& refused) {
+std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TFileFormat format, TBatchReport& report,
+                                     size_t& refused) {
     const bool recursive = a.Flag("--recursive");
     const std::optional<std::string> target = a.Value("--target-directory");
     std::vector<TBatchItem> items;
     auto add = [&](const std::string& input, const std::string& relativeFolder) {
-        const std::string name = DefaultOutputName(LastComponent(input), encrypt);
+        const std::string name = ProposedOutputName(LastComponent(input), encrypt, format);
         TBatchItem item;
         item.input = input;
         if (target) {
@@ -234,7 +236,7 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
 
     TBatchReport report(settings.encrypt, 0, 0);
     size_t refused = 0;
-    std::vector<TBatchItem> candidates = CollectItems(a, settings.encrypt, report, refused);
+    std::vector<TBatchItem> candidates = CollectItems(a, settings.encrypt, settings.format, report, refused);
 
     // Everything is checked before the passphrase is asked for; the jobs check again.
     std::vector<TBatchItem> items;
@@ -282,6 +284,8 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
     TBatchReport progress(settings.encrypt, items.size(), totalBytes);
     TStopOnSignals stop;
     std::atomic<size_t> next{0};
+    // One Argon2 derivation serves the run: its authenticated outputs share a salt and settings.
+    const auto keyCache = std::make_shared<TKeyStretchCache>();
     auto worker = [&]() {
         std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
         std::unique_ptr<TDCP_hash> hash(settings.hash->Create());
@@ -301,6 +305,10 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
             params.OutputFile = item.output;
             params.CodePage = settings.codepage;
             params.ReplaceExisting = settings.force;
+            params.Format = settings.format;
+            params.KeyStretching = settings.keyStretching;
+            params.MemoryLimitKiB = settings.memoryLimitKiB;
+            params.KeyCache = keyCache;
             params.Passphrase = passphrase;
             int64_t reported = 0;
             cipher->SetOnProgressEvent([&](const void*, int32_t pct) {

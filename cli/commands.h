@@ -13,6 +13,8 @@ int CmdCipher(const std::vector<std::string>& args);
 int CmdList(const std::vector<std::string>& args);
 int CmdSelftest(const std::vector<std::string>& args);
 int CmdIdentify(const std::vector<std::string>& args);
+int CmdInfo(const std::vector<std::string>& args);
+int CmdVerify(const std::vector<std::string>& args);
 
 void PrintUsage(bool toStderr);
 

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/file_jobs.h"
 #include "cli/signals.h"
+#include "job/AuthenticatedFormat.h"
 #include "job/FileJob.h"
 #include "job/Identify.h"
 
@@ -69,6 +70,9 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
     params.ModeEncrypt = settings.encrypt;
     params.CodePage = settings.codepage;
     params.ReplaceExisting = settings.force;
+    params.Format = settings.format;
+    params.KeyStretching = settings.keyStretching;
+    params.MemoryLimitKiB = settings.memoryLimitKiB;
     if (input == "-") {
         params.InputFd = STDIN_FILENO;
         params.InputFile = "standard input";
@@ -92,9 +96,19 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
             throw std::runtime_error(std::string(e.what()) + " (use -f to replace it)");
         throw;
     }
+    // An authenticated file names its own cipher and hash and checks the passphrase itself; what
+    // can be refused from its header is refused before the passphrase is asked for.
+    bool authenticated = false;
+    if (!settings.encrypt && params.InputFd < 0) {
+        if (const std::optional<auth::TFileInfo> info = auth::DescribeFile(input)) {
+            authenticated = true;
+            CheckChoicesAgainstFile(settings, input, info->Cipher, info->Hash);
+            auth::CheckMemoryLimit(info->Header.Argon2, settings.memoryLimitKiB);
+        }
+    }
     params.Passphrase = ObtainPassphrase(a, settings.encrypt, params.InputFd == STDIN_FILENO);
-    const bool looksLikeNoise =
-        !settings.encrypt && params.InputFd < 0 && DecryptsToNoise(input, settings, params.Passphrase);
+    const bool looksLikeNoise = !settings.encrypt && !authenticated && params.InputFd < 0 &&
+                                DecryptsToNoise(input, settings, params.Passphrase);
 
     std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
     std::unique_ptr<TDCP_hash> hash(settings.hash->Create());

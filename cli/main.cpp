@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
             return CmdCipher(rest);
         if (command == "identify")
             return CmdIdentify(rest);
+        if (command == "info")
+            return CmdInfo(rest);
+        if (command == "verify")
+            return CmdVerify(rest);
         if (command == "list")
             return CmdList(rest);
         if (command == "selftest")

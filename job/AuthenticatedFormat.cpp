@@ -337,12 +337,16 @@ THeader CheckHeader(const uint8_t* Bytes, size_t Size, int64_t FileSize, uint64_
     const TArgon2Settings& a = h.Argon2;
     if (a.Lanes < 1 || a.Lanes > 16 || a.Passes < 1 || a.Passes > 64 || uint64_t{a.MemoryKiB} < uint64_t{8} * a.Lanes)
         Fail(TProblem::DamagedHeader, "damaged header (Argon2 settings out of range)");
-    const uint64_t limit = MemoryLimitKiB ? MemoryLimitKiB : DefaultMemoryLimitKiB();
-    if (a.MemoryKiB > limit)
-        Fail(TProblem::TooMuchMemory,
-             "the file needs " + MiB(a.MemoryKiB) + " MiB of memory to open; this machine allows " +
-                 std::to_string(limit / 1024) + " MiB (--memory-limit raises it)");
+    CheckMemoryLimit(a, MemoryLimitKiB);
     return h;
+}
+
+void CheckMemoryLimit(const TArgon2Settings& Settings, uint64_t LimitKiB) {
+    const uint64_t limit = LimitKiB ? LimitKiB : DefaultMemoryLimitKiB();
+    if (Settings.MemoryKiB > limit)
+        Fail(TProblem::TooMuchMemory, "the file needs " + MiB(Settings.MemoryKiB) +
+                                          " MiB of memory to open; this machine allows " +
+                                          std::to_string(limit / 1024) + " MiB (--memory-limit raises it)");
 }
 
 std::optional<TFileInfo> DescribeFile(const uint8_t* Bytes, size_t Size, int64_t FileSize) {

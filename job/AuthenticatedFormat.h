@@ -101,6 +101,9 @@ struct THeader {
 // file's size. MemoryLimitKiB 0 means the default limit.
 THeader CheckHeader(const uint8_t* Bytes, size_t Size, int64_t FileSize, uint64_t MemoryLimitKiB);
 
+// Refuses (EAuthFile, TooMuchMemory) settings whose memory is above LimitKiB (0: the default).
+void CheckMemoryLimit(const TArgon2Settings& Settings, uint64_t LimitKiB);
+
 // What a file records, read without a passphrase.
 struct TFileInfo {
     THeader Header;

@@ -339,6 +339,9 @@ TJobOutcome RunAuthenticatedJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDC
         if (output)
             output->Commit();
         return TJobOutcome::Completed;
+    } catch (const auth::EAuthFile& e) {
+        // The reader's message, with the file it is about.
+        throw auth::EAuthFile(e.Problem(), Quoted(Params.InputFile) + ": " + e.what());
     } catch (const EWriteError& e) {
         throw EFileJob(TJobFailure::OutputUnwritable,
                        "cannot write output file " + Quoted(Params.OutputFile) + ": " + std::strerror(e.ErrorCode()));
