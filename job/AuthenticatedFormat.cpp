@@ -106,7 +106,8 @@ public:
     }
     size_t Read(uint8_t* p, size_t n) {
         size_t got = std::min(n, fPending.size() - fPendingAt);
-        std::memcpy(p, fPending.data() + fPendingAt, got);
+        if (got)
+            std::memcpy(p, fPending.data() + fPendingAt, got);
         fPendingAt += got;
         if (got < n && !fEnded) {
             const size_t more = ReadFully(fIn, p + got, n - got);
@@ -192,9 +193,22 @@ private:
     size_t fActive = 0;
 };
 
-// Segments per batch: enough for every thread to have several, so that the threads stay busy
-// while the calling thread reads the next batch and writes the last.
-size_t BatchSegments(unsigned workers) { return std::max<size_t>(16, size_t{4} * workers); }
+// Threads and segments per batch for a file of Segments segments (0: unknown): enough for every
+// thread to have several, so that the threads stay busy while the calling thread reads the next
+// batch and writes the last; a small file gets no more than it has segments.
+struct TShape {
+    unsigned workers;
+    size_t perBatch;
+};
+TShape ShapeFor(uint64_t segments) {
+    const unsigned cpus = WorkerCount();
+    TShape s{cpus, std::max<size_t>(16, size_t{4} * cpus)};
+    if (segments != 0) {
+        s.workers = static_cast<unsigned>(std::min<uint64_t>(s.workers, segments));
+        s.perBatch = static_cast<size_t>(std::min<uint64_t>(s.perBatch, segments));
+    }
+    return s;
+}
 
 // A batch's memory: stored segments back to back. It holds plaintext, so it is wiped.
 class TBatch {
@@ -493,8 +507,8 @@ unsigned WorkerCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-bool Encrypt(TStream& In, const TKeyBytes& Passphrase, const TWriteChoice& Choice, TKeyStretchCache* Cache,
-             const TStreamHooks& Hooks) {
+bool Encrypt(TStream& In, int64_t SizeHint, const TKeyBytes& Passphrase, const TWriteChoice& Choice,
+             TKeyStretchCache* Cache, const TStreamHooks& Hooks) {
     const TDCP_cipherclass* cipher = CipherForId(Choice.CipherId);
     const TDCP_hashclass* hash = HashForId(Choice.HashId);
     if (!cipher || !hash)
@@ -523,11 +537,12 @@ bool Encrypt(TStream& In, const TKeyBytes& Passphrase, const TWriteChoice& Choic
     }
     ScrubStack();
 
-    const unsigned workers = WorkerCount();
-    const size_t perBatch = BatchSegments(workers);
+    const TShape shape =
+        ShapeFor(SizeHint < 0 ? 0 : std::max<uint64_t>(1, (static_cast<uint64_t>(SizeHint) + kSegmentPlain - 1) / kSegmentPlain));
+    const size_t perBatch = shape.perBatch;
     // The batches outlive the threads that work on them.
     TBatch batches[2] = {TBatch(perBatch), TBatch(perBatch)};
-    TSegmentWorkers pool(workers, EngineMaker(h, keys));
+    TSegmentWorkers pool(shape.workers, EngineMaker(h, keys));
     TLookahead input(In);
     uint64_t index = 0;
     int64_t consumed = 0;
@@ -620,11 +635,13 @@ bool Decrypt(TStream& In, const uint8_t* Head, size_t HeadSize, int64_t FileSize
     ScrubStack();
     input.Unread(first + kHeaderSize, kMinFileSize - kHeaderSize);
 
-    const unsigned workers = WorkerCount();
-    const size_t perBatch = BatchSegments(workers);
+    const TShape shape =
+        ShapeFor(FileSize < 0 ? 0
+                              : static_cast<uint64_t>(FileSize - static_cast<int64_t>(kHeaderSize) - 1) / kSegmentStored + 1);
+    const size_t perBatch = shape.perBatch;
     // The batches outlive the threads that work on them.
     TBatch batches[2] = {TBatch(perBatch), TBatch(perBatch)};
-    TSegmentWorkers pool(workers, EngineMaker(h, keys));
+    TSegmentWorkers pool(shape.workers, EngineMaker(h, keys));
     uint64_t index = 0;
     int64_t consumed = static_cast<int64_t>(kHeaderSize);
     bool ended = false;

@@ -179,10 +179,11 @@ struct TWriteChoice {
     TArgon2Settings Argon2 = PresetSettings(TKdfPreset::Standard);
 };
 
-// Encrypts In (to its end) with the passphrase (UTF-8 in NFC). Cache, when given, supplies the
+// Encrypts In (to its end) with the passphrase (UTF-8 in NFC). SizeHint is the plaintext's size
+// if known (-1 if not): it only sizes the threads and buffers. Cache, when given, supplies the
 // run's shared Argon2 salt and derivation. Returns false when cancelled.
-bool Encrypt(TStream& In, const TKeyBytes& Passphrase, const TWriteChoice& Choice, TKeyStretchCache* Cache,
-             const TStreamHooks& Hooks);
+bool Encrypt(TStream& In, int64_t SizeHint, const TKeyBytes& Passphrase, const TWriteChoice& Choice,
+             TKeyStretchCache* Cache, const TStreamHooks& Hooks);
 
 // Decrypts In, whose first HeadSize bytes (the magic at least) were already read into Head, and
 // whose whole size is FileSize (-1: unknown, read to its end). Raises EAuthFile in the reader's

@@ -322,7 +322,7 @@ TJobOutcome RunAuthenticatedJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDC
     try {
         bool completed;
         if (Params.ModeEncrypt) {
-            completed = auth::Encrypt(*in.stream, passphrase, choice, Params.KeyCache.get(), hooks);
+            completed = auth::Encrypt(*in.stream, size, passphrase, choice, Params.KeyCache.get(), hooks);
         } else {
             const bool consumed = head && head->consumed;
             completed = auth::Decrypt(*in.stream, consumed ? head->bytes.data() : nullptr,

@@ -161,7 +161,7 @@ def large(tmp, pwfile):
         check(False, "reference reads lockvane's file over 4 GiB: %s" % e)
     os.unlink(enc)
 
-    # The reference writes (Twofish, SHA512); lockvane reads it from standard input.
+    # The reference writes (Rijndael, SHA512); lockvane reads it from standard input.
     p = subprocess.Popen([CLI, "decrypt", "-p", pwfile, "-", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     import threading
     got = hashlib.sha256()
@@ -172,7 +172,7 @@ def large(tmp, pwfile):
 
     t = threading.Thread(target=drain)
     t.start()
-    for part in reference.write(stream(), PASSPHRASE, 3, 2):
+    for part in reference.write(stream(), PASSPHRASE, 1, 2):
         p.stdin.write(part)
     p.stdin.close()
     t.join()

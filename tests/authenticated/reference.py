@@ -46,6 +46,7 @@ class BlockEncryptor:
     """E(K, X) over many blocks at once."""
 
     def __init__(self, cipher_id, key):
+        self.key = key
         if cipher_id == 1:
             self._aes = Cipher(algorithms.AES(key), modes.ECB()).encryptor()
             self._botan = None
@@ -61,6 +62,14 @@ class BlockEncryptor:
 
 def segment_iv(prefix, index, last):
     return prefix + struct.pack(">IB", index, 1 if last else 0) + b"\0\0\0\0"
+
+
+def crypt(cipher_id, enc, iv, data):
+    """Counter mode over one segment. A segment has at most 4,096 blocks from a counter of zero, so
+    for AES a standard 128-bit counter mode gives the same blocks."""
+    if cipher_id == 1:
+        return Cipher(algorithms.AES(enc.key), modes.CTR(iv)).encryptor().update(data)
+    return xor(data, keystream(enc, iv, len(data)))
 
 
 def keystream(enc, iv, n):
@@ -120,7 +129,7 @@ def write(plain_chunks, passphrase, cipher_id, hash_id, m=16 * 1024, t=1, p=1, i
         last = ended and len(buf) <= SEGMENT
         seg, buf = buf[:SEGMENT], buf[SEGMENT:]
         iv = segment_iv(prefix, index, last)
-        c = xor(seg, keystream(enc, iv, len(seg)))
+        c = crypt(cipher_id, enc, iv, seg)
         yield c + hmac.new(mac_key, iv + c, HASHES[hash_id][1]).digest()[:TAG]
         index += 1
         if last:
@@ -162,7 +171,7 @@ def read(stream, passphrase, ikms=None, memory_limit_kib=4 << 20):
         iv = segment_iv(prefix, index, last)
         if not hmac.compare_digest(hmac.new(mac_key, iv + c, HASHES[hid][1]).digest()[:TAG], tag):
             raise Refused("damaged")
-        yield xor(c, keystream(enc, iv, len(c)))
+        yield crypt(cid, enc, iv, c)
         if last:
             return
         pending, index = nxt, index + 1
