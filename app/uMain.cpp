@@ -5,6 +5,7 @@
 #include "app/DecryptionCheck.h"
 #include "app/StartUp.h"
 #include "app/UnitUtilitaires.h"
+#include "job/LegacyFormat.h"
 #include "platform/ui/Dialogs.h"
 
 #ifndef LOCKVANE_MAKER_NAME
@@ -317,8 +318,7 @@ void TfrmMain::cbxCipherChange(TComponent* /*Sender*/) {
     auto* hash = dynamic_cast<TDCP_hash*>(cbxHash->ItemObject(cbxHash->ItemIndex()));
     if (!cipher || !hash)
         return;
-    const int32_t bits = cipher->MaxKeySize() < hash->HashSize() ? cipher->MaxKeySize() : hash->HashSize();
-    dblKeySize->SetCaption(std::to_string(bits) + " bits");
+    dblKeySize->SetCaption(std::to_string(JobKeyBits(*cipher, *hash)) + " bits");
 }
 
 void TfrmMain::boxPassphraseChange(TComponent* /*Sender*/) {

@@ -232,6 +232,65 @@ private:
     size_t fUsed = 0;
 };
 
+// The steps of a run over batches: reading (this thread), the segments' work (the pool) and
+// writing (a thread of its own), so that the three overlap on three batches in turn.
+struct TBatchSteps {
+    std::function<void(TBatch&)> fill;                            // reads the next batch
+    std::function<bool()> more;                                   // whether input remains
+    std::function<void(TSegmentEngine&, TBatch&, size_t)> work;   // one segment
+    std::function<size_t(TBatch&)> verified;                      // leading segments to release (null: all)
+    std::function<TStream&()> open;                               // creates the output, before the first write
+    std::function<void(TStream&, TBatch&, size_t)> write;         // writes a batch's first segments
+    std::function<void(TBatch&, size_t)> fail;                    // raises for the segment after them
+};
+
+bool RunBatches(TBatch (&b)[3], TSegmentWorkers& pool, TWorkerThread& writer, const TBatchSteps& steps,
+                const TStreamHooks& hooks) {
+    auto start = [&](TBatch& batch) {
+        pool.Start(batch.count, [&steps, &batch](TSegmentEngine& engine, size_t i) { steps.work(engine, batch, i); });
+    };
+    TStream* out = nullptr;
+    steps.fill(b[0]);
+    start(b[0]);
+    for (size_t k = 0;; ++k) {
+        TBatch& current = b[k % 3];
+        TBatch& next = b[(k + 1) % 3];
+        // The next batch's buffer was last written two turns ago, and that write has been waited
+        // for in the last turn.
+        next.count = 0;
+        next.cutShort = false;
+        if (steps.more())
+            steps.fill(next);
+        pool.Wait();
+        if (next.count)
+            start(next);
+        const size_t good = steps.verified ? steps.verified(current) : current.count;
+        writer.Wait();
+        if (!out)
+            out = &steps.open();
+        TStream& target = *out;
+        writer.Post([&steps, &target, &current, good] { steps.write(target, current, good); });
+        if (good < current.count || current.cutShort) {
+            writer.Wait();
+            pool.Wait();
+            steps.fail(current, good);
+        }
+        if (!next.count && !next.cutShort) {
+            writer.Wait();
+            if (hooks.Progress)
+                hooks.Progress(current.inputBytes);
+            return true;
+        }
+        if (hooks.Progress)
+            hooks.Progress(current.inputBytes);
+        if (hooks.Cancelled && hooks.Cancelled()) {
+            pool.Wait();
+            writer.Wait();
+            return false;
+        }
+    }
+}
+
 TKeyBytes StretchedKey(const TKeyBytes& passphrase, const THeader& h, TKeyStretchCache* cache) {
     if (cache)
         return cache->Derive(passphrase, h.ArgonSalt, h.Argon2);
@@ -537,19 +596,21 @@ bool Encrypt(TStream& In, int64_t SizeHint, const TKeyBytes& Passphrase, const T
     }
     ScrubStack();
 
-    const TShape shape =
-        ShapeFor(SizeHint < 0 ? 0 : std::max<uint64_t>(1, (static_cast<uint64_t>(SizeHint) + kSegmentPlain - 1) / kSegmentPlain));
+    const TShape shape = ShapeFor(
+        SizeHint < 0 ? 0 : std::max<uint64_t>(1, (static_cast<uint64_t>(SizeHint) + kSegmentPlain - 1) / kSegmentPlain));
     const size_t perBatch = shape.perBatch;
     // The batches outlive the threads that work on them.
-    TBatch batches[2] = {TBatch(perBatch), TBatch(perBatch)};
+    TBatch batches[3] = {TBatch(perBatch), TBatch(perBatch), TBatch(perBatch)};
     TSegmentWorkers pool(shape.workers, EngineMaker(h, keys));
+    TWorkerThread writer;
     TLookahead input(In);
     uint64_t index = 0;
     int64_t consumed = 0;
     bool ended = false;
 
+    TBatchSteps steps;
     // Fills a batch with plaintext segments; the one after which the input ends is the last.
-    auto fill = [&](TBatch& b) {
+    steps.fill = [&](TBatch& b) {
         b.count = 0;
         b.first = index;
         b.sizes.assign(perBatch, 0);
@@ -568,43 +629,25 @@ bool Encrypt(TStream& In, int64_t SizeHint, const TKeyBytes& Passphrase, const T
         b.Touch(b.count);
         b.inputBytes = consumed;
     };
-    auto seal = [](TBatch& b) {
-        return [&b](TSegmentEngine& engine, size_t i) {
-            uint8_t* s = b.Segment(i);
-            engine.Seal(static_cast<uint32_t>(b.first + i), b.last[i] != 0, s, b.sizes[i], s, s + b.sizes[i]);
-        };
+    steps.more = [&] { return !ended; };
+    steps.work = [](TSegmentEngine& engine, TBatch& b, size_t i) {
+        uint8_t* s = b.Segment(i);
+        engine.Seal(static_cast<uint32_t>(b.first + i), b.last[i] != 0, s, b.sizes[i], s, s + b.sizes[i]);
     };
-
-    TStream* out = nullptr;
-    int current = 0;
-    fill(batches[current]);
-    pool.Start(batches[current].count, seal(batches[current]));
-    for (;;) {
-        TBatch& running = batches[current];
-        TBatch& next = batches[1 - current];
-        next.count = 0;
-        if (!ended)
-            fill(next);
-        pool.Wait();
-        if (next.count)
-            pool.Start(next.count, seal(next));
-        if (!out) {
-            out = &Hooks.OpenOutput();
-            out->WriteBuffer(header, kHeaderSize);
-        }
-        for (size_t i = 0; i < running.count; ++i)
-            out->WriteBuffer(running.Segment(i), running.sizes[i] + static_cast<uint32_t>(kTagSize));
-        if (Hooks.Progress)
-            Hooks.Progress(running.inputBytes);
-        if (!next.count)
-            break;
-        if (Hooks.Cancelled && Hooks.Cancelled()) {
-            pool.Wait();
-            return false;
-        }
-        current = 1 - current;
-    }
-    return true;
+    steps.open = [&]() -> TStream& {
+        TStream& out = Hooks.OpenOutput();
+        out.WriteBuffer(header, kHeaderSize);
+        return out;
+    };
+    // Every segment but the file's last is stored whole, so a batch is one run of bytes.
+    steps.write = [](TStream& out, TBatch& b, size_t n) {
+        size_t bytes = 0;
+        for (size_t i = 0; i < n; ++i)
+            bytes += b.sizes[i] + kTagSize;
+        if (bytes)
+            out.WriteBuffer(b.Segment(0), static_cast<uint32_t>(bytes));
+    };
+    return RunBatches(batches, pool, writer, steps, Hooks);
 }
 
 bool Decrypt(TStream& In, const uint8_t* Head, size_t HeadSize, int64_t FileSize, const TKeyBytes& Passphrase,
@@ -635,18 +678,19 @@ bool Decrypt(TStream& In, const uint8_t* Head, size_t HeadSize, int64_t FileSize
     ScrubStack();
     input.Unread(first + kHeaderSize, kMinFileSize - kHeaderSize);
 
-    const TShape shape =
-        ShapeFor(FileSize < 0 ? 0
-                              : static_cast<uint64_t>(FileSize - static_cast<int64_t>(kHeaderSize) - 1) / kSegmentStored + 1);
+    const TShape shape = ShapeFor(
+        FileSize < 0 ? 0 : static_cast<uint64_t>(FileSize - static_cast<int64_t>(kHeaderSize) - 1) / kSegmentStored + 1);
     const size_t perBatch = shape.perBatch;
     // The batches outlive the threads that work on them.
-    TBatch batches[2] = {TBatch(perBatch), TBatch(perBatch)};
+    TBatch batches[3] = {TBatch(perBatch), TBatch(perBatch), TBatch(perBatch)};
     TSegmentWorkers pool(shape.workers, EngineMaker(h, keys));
+    TWorkerThread writer;
     uint64_t index = 0;
     int64_t consumed = static_cast<int64_t>(kHeaderSize);
     bool ended = false;
 
-    auto fill = [&](TBatch& b) {
+    TBatchSteps steps;
+    steps.fill = [&](TBatch& b) {
         b.count = 0;
         b.first = index;
         b.sizes.assign(perBatch, 0);
@@ -672,55 +716,31 @@ bool Decrypt(TStream& In, const uint8_t* Head, size_t HeadSize, int64_t FileSize
         b.Touch(b.count);
         b.inputBytes = consumed;
     };
-    auto open = [](TBatch& b) {
-        return [&b](TSegmentEngine& engine, size_t i) {
-            uint8_t* s = b.Segment(i);
-            b.ok[i] = engine.Open(static_cast<uint32_t>(b.first + i), b.last[i] != 0, s, b.sizes[i], s + b.sizes[i], s)
-                          ? 1
-                          : 0;
-        };
+    steps.more = [&] { return !ended; };
+    steps.work = [](TSegmentEngine& engine, TBatch& b, size_t i) {
+        uint8_t* s = b.Segment(i);
+        b.ok[i] = engine.Open(static_cast<uint32_t>(b.first + i), b.last[i] != 0, s, b.sizes[i], s + b.sizes[i], s) ? 1 : 0;
     };
-
-    TStream* out = nullptr;
-    int current = 0;
-    fill(batches[current]);
-    pool.Start(batches[current].count, open(batches[current]));
-    for (;;) {
-        TBatch& running = batches[current];
-        TBatch& next = batches[1 - current];
-        next.count = 0;
-        if (!ended)
-            fill(next);
-        pool.Wait();
-        if (next.count)
-            pool.Start(next.count, open(next));
-        if (!out)
-            out = &Hooks.OpenOutput();
-        for (size_t i = 0; i < running.count; ++i) {
-            if (!running.ok[i]) {
-                pool.Wait();
-                const uint64_t at = kHeaderSize + (running.first + i) * kSegmentStored;
-                if (running.last[i])
-                    Fail(TProblem::Damaged, "the encrypted file is damaged or cut short");
-                Fail(TProblem::Damaged, "the encrypted file is damaged at byte " + std::to_string(at));
-            }
-            out->WriteBuffer(running.Segment(i), running.sizes[i]);
-        }
-        if (running.cutShort) {
-            pool.Wait();
+    steps.verified = [](TBatch& b) {
+        size_t n = 0;
+        while (n < b.count && b.ok[n])
+            ++n;
+        return n;
+    };
+    steps.open = [&]() -> TStream& { return Hooks.OpenOutput(); };
+    steps.write = [](TStream& out, TBatch& b, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            out.WriteBuffer(b.Segment(i), b.sizes[i]);
+    };
+    steps.fail = [](TBatch& b, size_t i) {
+        if (i == b.count && b.cutShort)
             Fail(TProblem::CutShort, "the encrypted file is cut short");
-        }
-        if (Hooks.Progress)
-            Hooks.Progress(running.inputBytes);
-        if (!next.count && !next.cutShort)
-            break;
-        if (Hooks.Cancelled && Hooks.Cancelled()) {
-            pool.Wait();
-            return false;
-        }
-        current = 1 - current;
-    }
-    return true;
+        const uint64_t at = kHeaderSize + (b.first + i) * kSegmentStored;
+        if (b.last[i])
+            Fail(TProblem::Damaged, "the encrypted file is damaged or cut short");
+        Fail(TProblem::Damaged, "the encrypted file is damaged at byte " + std::to_string(at));
+    };
+    return RunBatches(batches, pool, writer, steps, Hooks);
 }
 
 }  // namespace auth

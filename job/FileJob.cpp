@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kSaltSize = 8;
-
 [[noreturn]] void Unreadable(const std::string& name, int err) {
     throw EFileJob(TJobFailure::InputUnreadable, "cannot read input file " + Quoted(name) + ": " + std::strerror(err));
 }
@@ -204,29 +202,9 @@ struct TJobSecrets {
 
 }  // namespace
 
-uint32_t HeaderSize(const TDCP_cipher& Cipher) {
-    auto* block = dynamic_cast<const TDCP_blockcipher*>(&Cipher);
-    return kSaltSize + (block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0);
-}
-
-uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
-    return static_cast<uint32_t>(std::min(Cipher.MaxKeySize(), Hash.HashSize()));
-}
-
 void CheckFileJob(const TFileJobParams& Params) {
     const TJobInput input = OpenInput(Params, false);
     TJobTarget output(Params, input.st, false);
-}
-
-void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage, std::string& Out) {
-    if (Passphrase.empty())
-        throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
-    try {
-        Out = WideToAnsi(Passphrase, CodePage);
-    } catch (const Exception&) {
-        throw EFileJob(TJobFailure::CodePage,
-                       "unknown code page " + Quoted(CodePage.empty() ? SystemCodePage() : CodePage));
-    }
 }
 
 namespace {
@@ -403,17 +381,17 @@ TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash&
     auto* block = dynamic_cast<TDCP_blockcipher*>(&Cipher);
     const uint32_t blockBytes = block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0;
     const int64_t inputSize = in.sizeKnown ? static_cast<int64_t>(in.st.st_size) : -1;
-    uint8_t salt[kSaltSize];
+    uint8_t salt[kLegacySaltSize];
     std::vector<uint8_t> iv(blockBytes);
 
     try {
         // The header: made up when encrypting, read when decrypting.
         if (Params.ModeEncrypt) {
-            SecureRandomBytes(salt, kSaltSize);
+            SecureRandomBytes(salt, kLegacySaltSize);
             SecureRandomBytes(iv.data(), iv.size());
         } else {
             // Read first, so that a pipe tells its length only as far as the header goes.
-            const uint32_t headerBytes = kSaltSize + blockBytes;
+            const uint32_t headerBytes = kLegacySaltSize + blockBytes;
             std::vector<uint8_t> header(headerBytes);
             // What telling the formats apart took from a pipe comes first.
             uint32_t got = 0;
@@ -427,18 +405,15 @@ TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash&
                                                                " is shorter than its header (" + std::to_string(got) +
                                                                " bytes; " + Cipher.Algorithm() + " needs at least " +
                                                                std::to_string(headerBytes) + ")");
-            std::memcpy(salt, header.data(), kSaltSize);
+            std::memcpy(salt, header.data(), kLegacySaltSize);
             if (blockBytes != 0)  // RC4 has no IV, and an empty vector may have no address
-                std::memcpy(iv.data(), header.data() + kSaltSize, blockBytes);
+                std::memcpy(iv.data(), header.data() + kLegacySaltSize, blockBytes);
         }
 
         // The key: derived, then the passphrase bytes are wiped at once.
         secrets.digest.assign(static_cast<size_t>(Hash.HashSize() / 8), 0);
-        Hash.Init();
-        Hash.Update(salt, kSaltSize);
-        Hash.UpdateStr(secrets.passBytes);
+        LegacyDigest(Hash, salt, secrets.passBytes, secrets.digest.data());
         SecureZero(secrets.passBytes.data(), secrets.passBytes.capacity());
-        Hash.Final(secrets.digest.data());
         const int64_t expected = in.sizeKnown ? inputSize - input->Position() : -1;
         Cipher.Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), block ? iv.data() : nullptr);
         if (block)
@@ -462,7 +437,7 @@ TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash&
             {
                 TWriteBehindStream out(target, kStreamChunkSize);
                 if (Params.ModeEncrypt) {
-                    out.WriteBuffer(salt, kSaltSize);
+                    out.WriteBuffer(salt, kLegacySaltSize);
                     out.WriteBuffer(iv.data(), blockBytes);
                 }
                 ended = RunUnknownSize(Cipher, *input, out, Params.ModeEncrypt, Params.OnBytesDone);
@@ -477,7 +452,7 @@ TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash&
             return TJobOutcome::Completed;
         }
         if (Params.ModeEncrypt) {
-            target.WriteBuffer(salt, kSaltSize);
+            target.WriteBuffer(salt, kLegacySaltSize);
             target.WriteBuffer(iv.data(), blockBytes);
         }
         const int64_t done = RunPipeline(Cipher, secrets.twin.get(), Params.ModeEncrypt, *input, target, expected);

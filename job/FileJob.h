@@ -1,9 +1,6 @@
-// The file job without any window: encrypts a file into Lockvane's encrypted-file layout or
-// decrypts one back, and decides what happens to the output (see job/OutputFile.h).
-//
-// Layout: 8 random salt bytes, then for block ciphers one random IV block, then the
-// ciphertext, exactly as long as the plaintext. The key is the first min(MaxKeySize, HashSize)
-// bits of Hash(salt || passphrase bytes); block ciphers run in CBC mode with a stream-style tail.
+// The file job without any window: encrypts a file into one of Lockvane's two formats or decrypts
+// one back, and decides what happens to the output (see job/OutputFile.h). Each format's layout
+// and key derivation live in its own unit: job/LegacyFormat.h and job/AuthenticatedFormat.h.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +12,7 @@
 #include "crypto/hashes/hash.h"
 #include "job/JobError.h"
 #include "job/KeyStretch.h"
+#include "job/LegacyFormat.h"
 
 enum class TJobOutcome { Completed, Cancelled };
 
@@ -57,16 +55,6 @@ struct TFileJobParams {
     // Decrypting an authenticated file: check every tag and write nothing (OutputFile unused).
     bool VerifyOnly = false;
 };
-
-// Header length for a cipher: 8 salt bytes plus one block for block ciphers.
-uint32_t HeaderSize(const TDCP_cipher& Cipher);
-
-// Key size in bits the job derives for a cipher and hash pair.
-uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash);
-
-// The bytes a passphrase is hashed as: its text in CodePage (empty: the system code page).
-// Raises EFileJob for an empty passphrase or an unknown code page. The caller wipes Out.
-void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage, std::string& Out);
 
 // Checks the input and the output name as RunFileJob does, creating nothing, so that a front end
 // can refuse before it asks for a passphrase. RunFileJob checks everything again.

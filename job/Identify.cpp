@@ -9,23 +9,14 @@
 
 #include "crypto/cipher/blockcipher.h"
 #include "job/FileJob.h"
+#include "job/LegacyFormat.h"
 #include "platform/CodePage.h"
 #include "platform/SecureWipe.h"
 
 namespace {
 
-constexpr size_t kSaltBytes = 8;
+constexpr size_t kSaltBytes = kLegacySaltSize;
 constexpr size_t kLongestHeader = kSaltBytes + 16;
-
-
-// Hash(salt || passphrase bytes) into digest, which must hold HashSize / 8 bytes. Burns the hash.
-void DeriveDigest(TDCP_hash& hash, const uint8_t* salt, const std::string& passBytes, uint8_t* digest) {
-    hash.Init();
-    hash.Update(salt, kSaltBytes);
-    hash.UpdateStr(passBytes);
-    hash.Final(digest);
-    hash.Burn();
-}
 
 // Decrypts what follows the cipher's header with the key taken from digest, judges it, and
 // leaves the cipher burned and plain wiped. plain is a buffer of kVerdictHeadBytes reused from
@@ -113,7 +104,7 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
         return TVerdict{};
     }
     secrets.digest.assign(static_cast<size_t>(Hash.HashSize() / 8), 0);
-    DeriveDigest(Hash, file, secrets.passBytes, secrets.digest.data());
+    LegacyDigest(Hash, file, secrets.passBytes, secrets.digest.data());
     return DecryptAndJudge(file, Size, Cipher, secrets.digest.data(), JobKeyBits(Cipher, Hash), Describe,
                            secrets.plain);
 }
@@ -133,7 +124,7 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
     for (const TDCP_hashclass& h : HashClasses()) {
         std::unique_ptr<TDCP_hash> hash(h.Create());
         secrets.digest.assign(static_cast<size_t>(hash->HashSize() / 8), 0);
-        DeriveDigest(*hash, file, secrets.passBytes, secrets.digest.data());
+        LegacyDigest(*hash, file, secrets.passBytes, secrets.digest.data());
         for (size_t i = 0; i < ciphers.size(); ++i) {
             TVerdict v = DecryptAndJudge(file, Size, *ciphers[i], secrets.digest.data(),
                                          JobKeyBits(*ciphers[i], *hash), true, secrets.plain);
