@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One 64 KiB segment of the authenticated format on one core: counter mode over the cipher's
 // batch entry and the HMAC tag (TSegmentEngine::Seal), next to the same construction from
 // nettle (all three ciphers) and OpenSSL (AES) in the same process. The file job runs these on

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process comparison of authenticated files with age (ChaCha20-Poly1305, X25519 recipient,
 # so without a passphrase KDF) on the same files, interleaved run by run, so that every ratio
 # comes from one session on this (shared, noisy) machine; and the key stretching presets on their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // info and verify: what an encrypted file records, without a passphrase, and whether every
 // segment of an authenticated file is intact, without writing anything.
 #include <cstdio>
@@ -12,8 +13,6 @@
 #include "job/AuthenticatedFormat.h"
 #include "job/FileJob.h"
 
-namespace {
-
 const std::vector<OptionRule>& InfoRules() {
     static const std::vector<OptionRule> rules = {{"", "--json", false}, {"-h", "--help", false}};
     return rules;
@@ -26,6 +25,8 @@ const std::vector<OptionRule>& VerifyRules() {
                                                   {"-h", "--help", false}};
     return rules;
 }
+
+namespace {
 
 std::string JsonString(const std::string& s) {
     std::string out = "\"";

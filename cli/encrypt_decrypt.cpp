@@ -92,9 +92,7 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
     try {
         CheckFileJob(params);
     } catch (const EFileJob& e) {
-        if (e.Cause() == TJobFailure::OutputExists)
-            throw std::runtime_error(std::string(e.what()) + " (use -f to replace it)");
-        throw;
+        throw std::runtime_error(FailureText(e));
     }
     // An authenticated file names its own cipher and hash and checks the passphrase itself; what
     // can be refused from its header is refused before the passphrase is asked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The authenticated format's reader on arbitrary bytes. The first input byte chooses how the rest
 // is used: as a whole file (header checks, then segments, from a file of known size or a stream
 // of unknown size), or as the plaintext and the damage of a file made here with a valid header

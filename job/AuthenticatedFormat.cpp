@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/AuthenticatedFormat.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "crypto/hashes/sha512.h"
 #include "job/Hmac.h"
 #include "platform/ByteOrder.h"
+#include "platform/CpuBudget.h"
 #include "platform/Random.h"
 #include "platform/SecureWipe.h"
 #include "platform/WorkerThread.h"
@@ -555,16 +556,7 @@ bool TSegmentEngine::Open(uint32_t Index, bool Last, const uint8_t* In, size_t S
     return true;
 }
 
-unsigned WorkerCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0)
-            return static_cast<unsigned>(n);
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned WorkerCount() { return std::max(1u, UsableCpuCount()); }
 
 bool Encrypt(TStream& In, int64_t SizeHint, const TKeyBytes& Passphrase, const TWriteChoice& Choice,
              TKeyStretchCache* Cache, const TStreamHooks& Hooks) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The authenticated file format (version 2): the one place that knows its layout, its checks and
 // its key derivation. A file is a 72-byte preamble (magic, version, the cipher, hash and Argon2id
 // settings, the Argon2 salt and a key check), a 40-byte stream header (its length, a stream salt
@@ -191,7 +192,8 @@ bool Encrypt(TStream& In, int64_t SizeHint, const TKeyBytes& Passphrase, const T
 bool Decrypt(TStream& In, const uint8_t* Head, size_t HeadSize, int64_t FileSize, const TKeyBytes& Passphrase,
              uint64_t MemoryLimitKiB, TKeyStretchCache* Cache, const TStreamHooks& Hooks);
 
-// The number of threads the segment work spreads over: the CPUs this process may use.
+// The number of threads the segment work spreads over: the CPUs this process may use (its
+// affinity mask and CPU quota).
 unsigned WorkerCount();
 
 }  // namespace auth

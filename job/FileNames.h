@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names a job proposes for its output when the user names only the input: one rule for the
 // window, the file-manager verbs and lockvane-cli's many-file form.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HMAC (RFC 2104) and HKDF (RFC 5869) over one of our hash classes. The hash's input block is
 // 64 bytes for digests up to 256 bits (SHA-1, SHA-256) and 128 bytes above (SHA-384, SHA-512):
 // these are the only hashes the authenticated format and its tests key with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixed-size buffer for secrets (passphrase bytes, Argon2 output, derived keys): wiped when it
 // goes, never copied. Kept small on purpose so that it can give way to the platform's locked
 // secret buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key stretching for the authenticated format: Argon2id (version 0x13) from the system's
 // reference library, its lanes computed in parallel, the work area wiped before it is freed.
 #pragma once

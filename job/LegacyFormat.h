@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The legacy file format: the one place that knows its layout and its key. A file is 8 random
 // salt bytes, one random IV block for block ciphers (none for RC4), then the ciphertext, exactly
 // as long as the plaintext (CBC with a stream-style tail, 8 MiB chunks). The key is the first

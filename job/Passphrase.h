@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The passphrase of the authenticated format: its text as UTF-8 in Unicode Normalization Form C,
 // so that the same characters give the same key however a keyboard or a system composed them.
 // The window and lockvane-cli both go through these functions.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Lockvane against an independent implementation of its authenticated format (reference.py):
 the reference reads the committed vectors, then every cipher and hash pair at sizes around the
 segment boundaries goes both ways (the reference writes and lockvane-cli reads; lockvane-cli

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An implementation of Lockvane's authenticated file format (version 2) written from its
 description alone, for differential tests: Python's cryptography package for HKDF, HMAC and AES,
 Botan (python3-botan) for Serpent and Twofish, argon2-cffi for Argon2id and unicodedata for NFC.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane-cli with authenticated files: --format and --kdf, decrypt reading the file's own
 // choices (and refusing a -c/-H that disagrees), info and its JSON, verify, the exit codes of a
 // wrong passphrase and of damage, the memory limit, and many-file runs with .lkv names.

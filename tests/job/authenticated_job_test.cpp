@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The authenticated format through the file job: round trips for every allowed pair at sizes
 // around the segment boundaries, the mutation table (every header field flipped, the file cut at
 // and between every boundary, bytes appended, segments swapped, dropped and repeated) with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the authenticated-format tests share: the committed test files, jobs run on named files,
 // and the outcome of a decryption as a verdict word of the vector file.
 #pragma once

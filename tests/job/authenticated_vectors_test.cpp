@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The committed test files of the authenticated format, made by an implementation that shares no
 // code with ours: every line of vectors.txt, with its verdict and the reader's message, and the
 // published worked vector of the segment construction.
