@@ -127,7 +127,7 @@ TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt) {
             s.cipher = &CipherByName("Rijndael");
         if (!s.hashGiven)
             s.hash = &HashByName("SHA256");
-        if (!auth::IdOfCipher(s.cipher->GetId()) || !s.cipher->IsBlockCipher() || !auth::IdOfHash(s.hash->GetId()))
+        if (!auth::Allows(*s.cipher) || !auth::Allows(*s.hash))
             throw UsageError("the authenticated format allows only " + auth::AllowedChoicesText() + " (" +
                              s.cipher->GetAlgorithm() + " and " + s.hash->GetAlgorithm() +
                              " are for --format legacy)");

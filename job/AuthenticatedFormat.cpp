@@ -344,6 +344,10 @@ uint8_t IdOfHash(int32_t ComponentId) {
     return 0;
 }
 
+bool Allows(const TDCP_cipherclass& Cipher) { return Cipher.IsBlockCipher() && IdOfCipher(Cipher.GetId()) != 0; }
+
+bool Allows(const TDCP_hashclass& Hash) { return IdOfHash(Hash.GetId()) != 0; }
+
 std::string AllowedChoicesText() {
     std::string text;
     for (size_t i = 0; i < Ciphers().size(); ++i)

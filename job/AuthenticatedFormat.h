@@ -52,6 +52,9 @@ const TDCP_hashclass* HashForId(uint8_t Id);
 // The format's id of a component (by its registry id), or 0 when the format does not allow it.
 uint8_t IdOfCipher(int32_t ComponentId);
 uint8_t IdOfHash(int32_t ComponentId);
+// Whether the format allows a component: what a window lists while this format is chosen.
+bool Allows(const TDCP_cipherclass& Cipher);
+bool Allows(const TDCP_hashclass& Hash);
 // "Rijndael, Serpent or Twofish with SHA256 or SHA512": for messages and lists.
 std::string AllowedChoicesText();
 

@@ -318,6 +318,31 @@ TEST(AuthenticatedJob, ComposedAndDecomposedPassphrasesAreTheSameKeyAndBadTextIs
     EXPECT_FALSE(FileExists(dir.File("e2")));
 }
 
+TEST(AuthenticatedJob, TheFormatAllowsExactlyThreeCiphersAndTwoHashes) {
+    std::vector<std::string> ciphers, hashes;
+    for (const TDCP_cipherclass& c : CipherClasses())
+        if (auth::Allows(c))
+            ciphers.push_back(c.GetAlgorithm());
+    for (const TDCP_hashclass& h : HashClasses())
+        if (auth::Allows(h))
+            hashes.push_back(h.GetAlgorithm());
+    EXPECT_EQ(ciphers, (std::vector<std::string>{"Rijndael", "Serpent", "Twofish"}));
+    EXPECT_EQ(hashes, (std::vector<std::string>{"SHA256", "SHA512"}));
+    // The ids the file records, both ways.
+    for (uint8_t id = 0; id < 6; ++id) {
+        const TDCP_cipherclass* c = auth::CipherForId(id);
+        EXPECT_EQ(c != nullptr, id >= 1 && id <= 3);
+        if (c) {
+            EXPECT_EQ(auth::IdOfCipher(c->GetId()), id);
+        }
+        const TDCP_hashclass* h = auth::HashForId(id);
+        EXPECT_EQ(h != nullptr, id >= 1 && id <= 2);
+        if (h) {
+            EXPECT_EQ(auth::IdOfHash(h->GetId()), id);
+        }
+    }
+}
+
 TEST(AuthenticatedJob, ChoicesTheFormatDoesNotAllowAreRefusedBeforeAnythingIsMade) {
     TempDir dir;
     WriteFile(dir.File("p"), RandomBytes(10, 5));
