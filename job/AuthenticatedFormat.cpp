@@ -652,7 +652,8 @@ bool Decrypt(TStream& In, const uint8_t* Head, size_t HeadSize, int64_t FileSize
     // file is "cut short" before anything else is looked at.
     uint8_t first[kMinFileSize];
     size_t have = std::min(HeadSize, sizeof first);
-    std::memcpy(first, Head, have);
+    if (have)
+        std::memcpy(first, Head, have);
     TLookahead input(In);
     if (HeadSize > have)
         input.Unread(Head + have, HeadSize - have);
