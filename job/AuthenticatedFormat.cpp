@@ -30,7 +30,6 @@ using bo::store_be32;
 namespace {
 
 constexpr char kKeyCheckInfo[] = "lockvane 2 key check";
-constexpr uint32_t kBlocksPerSegment = kSegmentPlain / 16;
 
 struct TCipherEntry {
     uint8_t id;
