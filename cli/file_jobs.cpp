@@ -64,23 +64,44 @@ std::string ObtainPassphraseBytes(const ParsedArgs& a, bool encrypt, bool stdinI
 std::string FailureText(const EFileJob& e) {
     if (e.Cause() == TJobFailure::OutputExists)
         return std::string(e.what()) + " (use -f to replace it)";
+    if (e.Cause() == TJobFailure::LooksLikeNoise)
+        return std::string(e.what()) +
+               " (lockvane-cli identify looks for the right pair; --anyway writes the output regardless)";
     return e.what();
 }
 
-const std::vector<OptionRule>& FileJobRules() {
-    static const std::vector<OptionRule> rules = {{"-c", "--cipher", true},
-                                                  {"-H", "--hash", true},
-                                                  {"-p", "--passphrase-file", true},
-                                                  {"", "--passphrase-fd", true},
-                                                  {"-f", "--force", false},
-                                                  {"", "--codepage", true},
-                                                  {"-r", "--recursive", false},
-                                                  {"-t", "--target-directory", true},
-                                                  {"-j", "--jobs", true},
-                                                  {"", "--format", true},
-                                                  {"", "--kdf", true},
-                                                  {"", "--memory-limit", true},
-                                                  {"-h", "--help", false}};
+namespace {
+
+std::vector<OptionRule> FileJobRulesFor(bool encrypt) {
+    std::vector<OptionRule> rules = {{"-c", "--cipher", true},
+                                     {"-H", "--hash", true},
+                                     {"-p", "--passphrase-file", true},
+                                     {"", "--passphrase-fd", true},
+                                     {"-f", "--force", false},
+                                     {"", "--codepage", true},
+                                     {"-r", "--recursive", false},
+                                     {"-t", "--target-directory", true},
+                                     {"-j", "--jobs", true},
+                                     {"-h", "--help", false}};
+    if (encrypt) {
+        rules.push_back({"", "--format", true});
+        rules.push_back({"", "--kdf", true});
+    } else {
+        rules.push_back({"", "--anyway", false});
+        rules.push_back({"", "--memory-limit", true});
+    }
+    return rules;
+}
+
+}  // namespace
+
+const std::vector<OptionRule>& EncryptRules() {
+    static const std::vector<OptionRule> rules = FileJobRulesFor(true);
+    return rules;
+}
+
+const std::vector<OptionRule>& DecryptRules() {
+    static const std::vector<OptionRule> rules = FileJobRulesFor(false);
     return rules;
 }
 
@@ -101,26 +122,21 @@ TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt) {
     s.cipherGiven = a.Value("--cipher").has_value();
     s.hashGiven = a.Value("--hash").has_value();
     if (const auto format = a.Value("--format")) {
-        if (!encrypt)
-            throw UsageError("--format applies to encrypt; decrypt reads the format from the file");
         if (*format == "authenticated")
             s.format = TFileFormat::Authenticated;
         else if (*format != "legacy")
             throw UsageError("unknown format '" + *format + "' (authenticated or legacy)");
     }
     if (const auto kdf = a.Value("--kdf")) {
-        if (!encrypt || s.format != TFileFormat::Authenticated)
+        if (s.format != TFileFormat::Authenticated)
             throw UsageError("--kdf applies to encrypt --format authenticated");
         const std::optional<TKdfPreset> preset = PresetByName(*kdf);
         if (!preset)
             throw UsageError("unknown key stretching preset '" + *kdf + "' (light, standard or strong)");
         s.keyStretching = PresetSettings(*preset);
     }
-    if (a.Value("--memory-limit")) {
-        if (encrypt)
-            throw UsageError("--memory-limit applies to decrypt");
+    if (a.Value("--memory-limit"))
         s.memoryLimitKiB = MemoryLimitOption(a);
-    }
     if (s.format == TFileFormat::Authenticated) {
         // Its own defaults: the legacy ones are not allowed in it.
         if (!s.cipherGiven)
@@ -132,6 +148,7 @@ TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt) {
                              s.cipher->GetAlgorithm() + " and " + s.hash->GetAlgorithm() +
                              " are for --format legacy)");
     }
+    s.anyway = a.Flag("--anyway");
     return s;
 }
 

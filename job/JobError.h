@@ -21,6 +21,7 @@ enum class TJobFailure {
     WrongPassphrase,    // an authenticated file's key check failed
     Damaged,            // an authenticated file that is damaged or cut short
     Unsupported,        // an authenticated file this version cannot open
+    LooksLikeNoise,     // a decryption whose first bytes look random (wrong passphrase, cipher or hash)
     Other
 };
 

@@ -8,8 +8,7 @@
 #include "platform/CodePage.h"
 
 uint32_t HeaderSize(const TDCP_cipher& Cipher) {
-    auto* block = dynamic_cast<const TDCP_blockcipher*>(&Cipher);
-    return kLegacySaltSize + (block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0);
+    return kLegacySaltSize + static_cast<uint32_t>(Cipher.ClassType().GetBlockSize() / 8);
 }
 
 uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
