@@ -140,8 +140,9 @@ TEST_F(AuthenticatedCli, InfoOnALegacyFileSaysSoAndPointsToIdentify) {
     EXPECT_TRUE(Has(r.out, "\"format\": \"legacy-or-foreign\"")) << r.out;
     r = Cli({"verify", "-p", dir.File("pw"), dir.File("legacy.enc")});
     EXPECT_EQ(r.status, 1);
-    // The legacy default still decrypts it: the format is read from the file.
-    r = Cli({"decrypt", "-p", dir.File("pw"), dir.File("legacy.enc"), dir.File("back")});
+    // The legacy default still decrypts it: the format is read from the file. (The plaintext is
+    // random bytes, which a legacy decryption writes only with --anyway.)
+    r = Cli({"decrypt", "--anyway", "-p", dir.File("pw"), dir.File("legacy.enc"), dir.File("back")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir.File("back")), plain);
 }
