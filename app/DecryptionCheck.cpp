@@ -44,6 +44,9 @@ TDecryptionCheck CheckDecryption(const std::string& InputFile, TDCP_cipher& Ciph
     TDecryptionCheck check;
     try {
         const std::vector<uint8_t> head = ReadEncryptedHead(InputFile);
+        // An authenticated file checks the passphrase itself and names its own pair: no guessing.
+        if (RecordedChoices(InputFile))
+            return check;
         if (TooShortToJudge(head.size()))
             return check;
         if (JudgeEncryptedHead(head.data(), head.size(), Cipher, Hash, Passphrase, CodePage, false).Kind !=

@@ -30,6 +30,9 @@ void TThreadTaf::Run() {
     params.Passphrase = passphrase;
     params.CodePage = codepage;
     params.ReplaceExisting = replaceexisting;
+    params.Format = format;
+    params.KeyStretching = keystretching;
+    params.KeyCache = keycache;
     // The job wipes the copy it is given; this object's own copy goes at once.
     SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
     passphrase.clear();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "job/FileJob.h"
@@ -40,6 +41,11 @@ public:
     std::string outputfile;
     std::string codepage;  // empty: the system code page
     bool replaceexisting = false;  // the user answered Yes to "Overwrite?"
+    // Encrypting: the format to write and, for the authenticated one, its Argon2id settings and
+    // the derivation a run of many files shares (null for one file).
+    TFileFormat format = TFileFormat::Legacy;
+    TArgon2Settings keystretching = PresetSettings(TKdfPreset::Standard);
+    std::shared_ptr<TKeyStretchCache> keycache;
     std::atomic<bool> success{false};
     std::string failure;  // why a failed job failed (the job's message), set before the completion
     bool ModeEncrypt = true;

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "app/DecryptionCheck.h"
 #include "app/StartUp.h"
 #include "app/UnitUtilitaires.h"
+#include "job/AuthenticatedFormat.h"
+#include "job/FileNames.h"
 #include "job/LegacyFormat.h"
 #include "job/ManyFiles.h"
 #include "job/OutputName.h"
@@ -58,10 +61,33 @@ int IndexOfAlgorithm(const TComboBox& List, const std::string& Name) {
     return -1;
 }
 
-// Where the choices are kept between runs. The file format and the key-derivation preset join
-// them when the window offers those choices ("Choices/Format", "Choices/Preset").
+// Where the choices are kept between runs.
 const char* const kCipherSetting = "Choices/Cipher";
 const char* const kHashSetting = "Choices/Hash";
+const char* const kFormatSetting = "Choices/Format";  // "authenticated" or "legacy"
+const char* const kPresetSetting = "Choices/Preset";  // "light", "standard" or "strong"
+
+// The entries of the format list (which sorts them in this order).
+const char* const kAuthenticatedEntry = "Authenticated (recommended)";
+const char* const kCompatibleEntry = "Compatible with older Lockvane files";
+// The line under the format lists.
+const char* const kAuthenticatedHint = "Records its cipher and hash; detects a wrong passphrase and damage.";
+const char* const kCompatibleHint = "Records nothing: decrypting needs this cipher and hash again.";
+
+// "64 MiB", "1 GiB".
+std::string MemoryText(uint64_t KiB) {
+    const uint64_t mib = KiB / 1024;
+    if (mib >= 1024 && mib % 1024 == 0)
+        return std::to_string(mib / 1024) + " GiB";
+    return std::to_string(mib) + " MiB";
+}
+
+// "standard (256 MiB)": a preset with the memory it needs to write and to open.
+std::string PresetEntry(TKdfPreset Preset) {
+    return std::string(PresetName(Preset)) + " (" + MemoryText(PresetSettings(Preset).MemoryKiB) + ")";
+}
+
+constexpr TKdfPreset kPresets[] = {TKdfPreset::Light, TKdfPreset::Standard, TKdfPreset::Strong};
 
 // A name that the job's naming rule gave an encrypted file, or an authenticated file's ending:
 // a new input with such a name is proposed for decrypting.
@@ -149,7 +175,8 @@ void TfrmMain::EndRequested() {
 void TfrmMain::CreateControls() {
     SetName("frmMain");
     SetCaption("Lockvane    -    File Encryption/Decryption utility");
-    SetClientSize(528, 440);
+    // Taller than the legacy window by the format group below the options.
+    SetClientSize(528, 530);
     SetFont("Arial", 13);
     UseButtonFaceColour();
     Tag = 1;
@@ -280,15 +307,15 @@ void TfrmMain::CreateControls() {
     sWebLabel2->SetURL(LOCKVANE_MAKER_URL);
 
     Progress = named(new TProgressBar(this, this), "Progress");
-    Progress->SetBounds(72, 415, 369, 17);
+    Progress->SetBounds(72, 505, 369, 17);
     Progress->SetRange(0, 100);
     Progress->SetPosition(0);
-    Progress->SetTabOrder(3);
+    Progress->SetTabOrder(4);
     Progress->SetAccessibleName("Progress");
 
     // Shown beside the progress bar while a job or a list of files runs.
     btnCancel = named(new TFlatButton(this, this), "btnCancel");
-    btnCancel->SetBounds(447, 409, 73, 28);
+    btnCancel->SetBounds(447, 499, 73, 28);
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetAccessibleName("Cancel");
     btnCancel->SetVisible(false);
@@ -325,6 +352,38 @@ void TfrmMain::CreateControls() {
     btnClearList->SetCaption("C&lear the list");
     btnClearList->SetTabStop(true);
 
+    // The format to write and its key stretching, below the options.
+    grpFormat = named(new TGroupBox(this, this), "grpFormat");
+    grpFormat->SetBounds(8, 406, 513, 89);
+    grpFormat->SetCaption("File format");
+    grpFormat->SetTabOrder(3);
+
+    lblFormat = named(new TLabel(this, grpFormat), "lblFormat");
+    lblFormat->SetTopLeft(8, 20);
+    lblFormat->SetCaption("&Format");
+
+    cbxFormat = named(new TComboBox(this, grpFormat), "cbxFormat");
+    cbxFormat->SetBounds(8, 36, 281, 24);
+    cbxFormat->SetTabOrder(0);
+    cbxFormat->SetAccessibleName("Format");
+    cbxFormat->AddItem(kAuthenticatedEntry, nullptr);
+    cbxFormat->AddItem(kCompatibleEntry, nullptr);
+
+    lblPreset = named(new TLabel(this, grpFormat), "lblPreset");
+    lblPreset->SetTopLeft(297, 20);
+    lblPreset->SetCaption("&Key stretching");
+
+    cbxPreset = named(new TComboBox(this, grpFormat), "cbxPreset");
+    cbxPreset->SetBounds(297, 36, 208, 24);
+    cbxPreset->SetTabOrder(1);
+    cbxPreset->SetAccessibleName("Key stretching");
+    for (TKdfPreset p : kPresets)
+        cbxPreset->AddItem(PresetEntry(p), nullptr);
+
+    dblFormat = named(new TLabel(this, grpFormat), "dblFormat");
+    dblFormat->SetTopLeft(8, 66);
+    dblFormat->SetCaption(kCompatibleHint);
+
     // Tab goes through the fields, then the buttons, then the links.
     const std::initializer_list<TControl*> buttonsAndLinks = {btnInputBrowse, btnOutputBrowse, btnEncrypt, btnDecrypt,
                                                               btnCancel,      btnClose,        sWebLabel1, sWebLabel2};
@@ -338,6 +397,9 @@ void TfrmMain::CreateControls() {
     lblHash->SetFocusControl(cbxHash);
     lblPassphrase->SetFocusControl(boxPassphrase);
     lblConfirmPassphrase->SetFocusControl(boxConfirmPassphrase);
+    // The two format lists take the keyboard with Alt and their label's underlined letter.
+    lblFormat->SetFocusControl(cbxFormat);
+    lblPreset->SetFocusControl(cbxPreset);
 
     OnCloseQuery = [this](TComponent* s, bool& c) { FormCloseQuery(s, c); };
     boxInputFile->OnExit = [this](TComponent* s) { boxInputFileExit(s); };
@@ -351,6 +413,11 @@ void TfrmMain::CreateControls() {
         cbxCipherChange(s);
         KeepChoices();
     };
+    cbxFormat->OnChange = [this](TComponent* s) {
+        cbxFormatChange(s);
+        KeepChoices();
+    };
+    cbxPreset->OnChange = [this](TComponent* /*s*/) { KeepChoices(); };
     btnCancel->OnClick = [this](TComponent* s) { btnCancelClick(s); };
     btnClearList->OnClick = [this](TComponent* s) { btnClearListClick(s); };
     OnEscape = [this](TComponent* s) { btnCancelClick(s); };
@@ -393,14 +460,11 @@ void TfrmMain::FormCreate(TComponent* /*Sender*/) {
     // source: there is nothing to seed.)
     SetupFolders();
 
-    // Every algorithm the window owns goes into its list; the lists sort themselves.
-    for (int i = 0; i < ComponentCount(); ++i) {
-        TComponent* c = Components(i);
-        if (auto* cipher = dynamic_cast<TDCP_cipher*>(c))
-            cbxCipher->AddItem(cipher->Algorithm(), cipher);
-        else if (auto* hash = dynamic_cast<TDCP_hash*>(c))
-            cbxHash->AddItem(hash->Algorithm(), hash);
-    }
+    // Every algorithm the window owns goes into its list; the lists sort themselves. The first
+    // start writes the format older installations read.
+    cbxFormat->SetItemIndex(IndexOfAlgorithm(*cbxFormat, kCompatibleEntry));
+    cbxPreset->SetItemIndex(IndexOfAlgorithm(*cbxPreset, PresetEntry(TKdfPreset::Standard)));
+    FillLists(false);
 
     // Without a cipher or a hash nothing can be done: say so and leave only Quit usable.
     if (cbxCipher->Count() == 0) {
@@ -419,26 +483,176 @@ void TfrmMain::FormCreate(TComponent* /*Sender*/) {
     cbxHash->SetItemIndex(0);
     cbxCipherChange(this);
     RestoreChoices();
+    if (!fDecidedInput.empty()) {
+        // The preselected file's output follows the naming rule of the format chosen, and an
+        // authenticated file shows what it records.
+        boxOutputFile->SetText(ProposedName(fDecidedInput, bEnc));
+        ShowInputFormat();
+        boxPassphraseChange(this);
+    }
+    UpdateChoiceControls();
     if (many)
         TakeFiles(many->Operands, many->Decrypt);
 }
 
 void TfrmMain::RestoreChoices() {
-    // A kept choice that names an algorithm the lists do not hold (any more) is passed over.
-    const int cipher = IndexOfAlgorithm(*cbxCipher, ReadSetting(kCipherSetting));
-    const int hash = IndexOfAlgorithm(*cbxHash, ReadSetting(kHashSetting));
-    if (cipher >= 0)
-        cbxCipher->SetItemIndex(cipher);
-    if (hash >= 0)
-        cbxHash->SetItemIndex(hash);
-    cbxCipherChange(this);
+    // A kept choice that names an algorithm, a format or a preset the window does not offer (any
+    // more) is passed over.
+    if (ReadSetting(kFormatSetting) == "authenticated")
+        cbxFormat->SetItemIndex(IndexOfAlgorithm(*cbxFormat, kAuthenticatedEntry));
+    if (const std::optional<TKdfPreset> preset = PresetByName(ReadSetting(kPresetSetting)))
+        cbxPreset->SetItemIndex(IndexOfAlgorithm(*cbxPreset, PresetEntry(*preset)));
+    FillLists(ChosenFormat() == TFileFormat::Authenticated);
+    SelectPair(ReadSetting(kCipherSetting), ReadSetting(kHashSetting));
+    fProposedFormat = ChosenFormat();
+    dblFormat->SetCaption(ChosenFormat() == TFileFormat::Authenticated ? kAuthenticatedHint : kCompatibleHint);
 }
 
 void TfrmMain::KeepChoices() {
+    WriteSetting(kFormatSetting, ChosenFormat() == TFileFormat::Authenticated ? "authenticated" : "legacy");
+    WriteSetting(kPresetSetting, PresetName(ChosenPreset()));
+    // The pair an authenticated input records is the file's, not a choice of the user's.
+    if (AuthenticatedInput())
+        return;
     if (cbxCipher->ItemIndex() >= 0)
         WriteSetting(kCipherSetting, cbxCipher->ItemText(cbxCipher->ItemIndex()));
     if (cbxHash->ItemIndex() >= 0)
         WriteSetting(kHashSetting, cbxHash->ItemText(cbxHash->ItemIndex()));
+}
+
+TFileFormat TfrmMain::ChosenFormat() const {
+    return cbxFormat->ItemIndex() >= 0 && cbxFormat->ItemText(cbxFormat->ItemIndex()) == kAuthenticatedEntry
+               ? TFileFormat::Authenticated
+               : TFileFormat::Legacy;
+}
+
+TKdfPreset TfrmMain::ChosenPreset() const {
+    for (TKdfPreset p : kPresets)
+        if (cbxPreset->ItemIndex() >= 0 && cbxPreset->ItemText(cbxPreset->ItemIndex()) == PresetEntry(p))
+            return p;
+    return TKdfPreset::Standard;
+}
+
+void TfrmMain::FillLists(bool AuthenticatedOnly) {
+    std::vector<TDCP_cipher*> ciphers;
+    std::vector<TDCP_hash*> hashes;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        if (auto* cipher = dynamic_cast<TDCP_cipher*>(c); cipher && (!AuthenticatedOnly || auth::IdOfCipher(cipher->Id())))
+            ciphers.push_back(cipher);
+        else if (auto* hash = dynamic_cast<TDCP_hash*>(c); hash && (!AuthenticatedOnly || auth::IdOfHash(hash->Id())))
+            hashes.push_back(hash);
+    }
+    // A window without any algorithm the format allows keeps its lists; the job then refuses
+    // with the choices it allows.
+    if (AuthenticatedOnly && (ciphers.empty() || hashes.empty()))
+        return;
+    if (cbxCipher->Count() > 0 && AuthenticatedOnly == fListsAuthenticated)
+        return;
+    const std::string cipher = cbxCipher->ItemIndex() >= 0 ? cbxCipher->ItemText(cbxCipher->ItemIndex()) : "";
+    const std::string hash = cbxHash->ItemIndex() >= 0 ? cbxHash->ItemText(cbxHash->ItemIndex()) : "";
+    if (!fListsAuthenticated) {
+        fLegacyCipher = cipher;
+        fLegacyHash = hash;
+    }
+    cbxCipher->Clear();
+    cbxHash->Clear();
+    for (TDCP_cipher* c : ciphers)
+        cbxCipher->AddItem(c->Algorithm(), c);
+    for (TDCP_hash* h : hashes)
+        cbxHash->AddItem(h->Algorithm(), h);
+    fListsAuthenticated = AuthenticatedOnly;
+    // Back in the full lists, the pair chosen there before; otherwise the same pair where the
+    // lists hold it, else their first entries.
+    if (!AuthenticatedOnly && !fLegacyCipher.empty())
+        SelectPair(fLegacyCipher, fLegacyHash);
+    else
+        SelectPair(cipher, hash);
+}
+
+void TfrmMain::SelectPair(const std::string& Cipher, const std::string& Hash) {
+    const int cipher = IndexOfAlgorithm(*cbxCipher, Cipher);
+    const int hash = IndexOfAlgorithm(*cbxHash, Hash);
+    if (cipher >= 0 || cbxCipher->ItemIndex() < 0)
+        cbxCipher->SetItemIndex(cipher >= 0 ? cipher : 0);
+    if (hash >= 0 || cbxHash->ItemIndex() < 0)
+        cbxHash->SetItemIndex(hash >= 0 ? hash : 0);
+    cbxCipherChange(this);
+}
+
+void TfrmMain::cbxFormatChange(TComponent* /*Sender*/) {
+    const TFileFormat format = ChosenFormat();
+    FillLists(format == TFileFormat::Authenticated);
+    dblFormat->SetCaption(format == TFileFormat::Authenticated ? kAuthenticatedHint : kCompatibleHint);
+    // Output names the window proposed for encrypting follow the format's naming rule.
+    const std::string input = boxInputFile->Text();
+    if (!ManyFiles() && !input.empty() &&
+        boxOutputFile->Text() == ProposedOutputName(input, true, fProposedFormat))
+        boxOutputFile->SetText(ProposedOutputName(input, true, format));
+    if (ManyFiles() && !fListRunning) {
+        for (size_t i = 0; i < fFiles.size(); ++i) {
+            TListFile& f = fFiles[i];
+            if (f.Output == ProposedOutputName(f.Input, true, fProposedFormat)) {
+                f.Output = ProposedOutputName(f.Input, true, format);
+                UpdateRow(i);
+            }
+        }
+    }
+    fProposedFormat = format;
+    UpdateChoiceControls();
+}
+
+void TfrmMain::ShowInputFormat() {
+    const std::string input = ManyFiles() ? std::string() : boxInputFile->Text();
+    const bool wasLocked = AuthenticatedInput();
+    // A file the window was started to encrypt is encrypted with the user's choices.
+    fRecorded = input.empty() || bEnc ? std::nullopt : RecordedChoices(input);
+    if (fRecorded) {
+        if (!wasLocked) {
+            fUserCipher = cbxCipher->ItemIndex() >= 0 ? cbxCipher->ItemText(cbxCipher->ItemIndex()) : "";
+            fUserHash = cbxHash->ItemIndex() >= 0 ? cbxHash->ItemText(cbxHash->ItemIndex()) : "";
+        }
+        // It decrypts with what it records; the passphrase needs no confirmation.
+        bDec = true;
+        FillLists(true);
+        if (fRecorded->Cipher && fRecorded->Hash)
+            SelectPair(fRecorded->Cipher->GetAlgorithm(), fRecorded->Hash->GetAlgorithm());
+        std::string text = fRecorded->Text;
+        if (!text.empty())
+            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        if (fRecorded->MemoryNeededKiB)
+            text += "; " + MemoryText(fRecorded->MemoryNeededKiB) + " to open";
+        dblFormat->SetCaption(text);
+    } else {
+        if (wasLocked) {
+            FillLists(ChosenFormat() == TFileFormat::Authenticated);
+            SelectPair(fUserCipher, fUserHash);
+        }
+        dblFormat->SetCaption(ChosenFormat() == TFileFormat::Authenticated ? kAuthenticatedHint : kCompatibleHint);
+    }
+    UpdateChoiceControls();
+}
+
+void TfrmMain::UpdateChoiceControls() {
+    if (JobInFlight())
+        return;
+    // What an authenticated input records is shown, not chosen; the preset belongs to the
+    // authenticated format.
+    const bool locked = AuthenticatedInput();
+    cbxCipher->SetEnabled(!locked);
+    cbxHash->SetEnabled(!locked);
+    cbxFormat->SetEnabled(!locked);
+    cbxPreset->SetEnabled(!locked && ChosenFormat() == TFileFormat::Authenticated);
+}
+
+std::string TfrmMain::ProposedName(const std::string& Input, bool ModeEncrypt) const {
+    return ProposedOutputName(Input, ModeEncrypt, ChosenFormat());
+}
+
+bool TfrmMain::ProposeEncrypt(const std::string& Input) const {
+    if (bEnc || bDec)
+        return bEnc;
+    return !LooksEncryptedName(Input) && !RecordedChoices(Input);
 }
 
 void TfrmMain::SetupFolders() {
@@ -462,8 +676,9 @@ void TfrmMain::NewInput(const std::string& Name) {
     fDecidedInput = Name;
     bEnc = false;
     bDec = false;
+    ShowInputFormat();
     if (boxOutputFile->Text().empty() && IsExistingFile(Name))
-        boxOutputFile->SetText(DefaultOutputName(Name, !LooksEncryptedName(Name)));
+        boxOutputFile->SetText(ProposedName(Name, ProposeEncrypt(Name)));
     boxPassphraseChange(this);
 }
 
@@ -542,8 +757,8 @@ void TfrmMain::btnInputBrowseClick(TComponent* /*Sender*/) {
     CurrentDir = ExtractFilePath(dialog.FileName);
     boxInputFile->SetText(dialog.FileName);
     dblInputFileSize->SetCaption(FileSizeText(dialog.FileName));
-    // The output is named by the job's rule, for the direction the name suggests.
-    boxOutputFile->SetText(DefaultOutputName(dialog.FileName, !LooksEncryptedName(dialog.FileName)));
+    // The output is named by the job's rule, for the direction the file suggests.
+    boxOutputFile->SetText("");
     NewInput(dialog.FileName);
     boxPassphrase->SetText("");
     boxConfirmPassphrase->SetText("");
@@ -561,7 +776,7 @@ void TfrmMain::btnOutputBrowseClick(TComponent* /*Sender*/) {
     if (!boxOutputFile->Text().empty())
         dialog.FileName = OutputNameBesideInput(boxOutputFile->Text(), input);
     else if (IsExistingFile(input))
-        dialog.FileName = DefaultOutputName(input, bEnc || (!bDec && !LooksEncryptedName(input)));
+        dialog.FileName = ProposedName(input, ProposeEncrypt(input));
     if (dialog.Execute())
         boxOutputFile->SetText(dialog.FileName);
 }
@@ -683,6 +898,10 @@ bool TfrmMain::StartJob(bool ModeEncrypt, const std::string& InputFile, const st
     job->outputfile = OutputFile;
     job->replaceexisting = fReplaceOutput;
     fReplaceOutput = false;
+    job->format = ChosenFormat();
+    job->keystretching = KeyStretchingForTests.value_or(PresetSettings(ChosenPreset()));
+    if (fListRunning)
+        job->keycache = fListKeys;
     job->Hash = Hash;
     job->Cipher = Cipher;
     job->OnProgress = [this](const void* Sender, int32_t Value) { Pourcentage(Sender, Value); };
@@ -774,6 +993,7 @@ void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
         SetActiveControl(fFocusBeforeJob);
     fFocusBeforeJob = nullptr;
     fJob = nullptr;
+    UpdateChoiceControls();
     ShowStrength();
     // Files handed over while the job ran.
     for (auto& [operands, decrypt] : std::exchange(fWaitingFiles, {}))
@@ -783,12 +1003,14 @@ void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
 void TfrmMain::DisableInputs() {
     for (TControl* c : std::initializer_list<TControl*>{boxInputFile, boxOutputFile, cbxCipher, cbxHash, boxPassphrase,
                                                         boxConfirmPassphrase, btnInputBrowse, btnOutputBrowse,
-                                                        btnEncrypt, btnDecrypt, btnClearList})
+                                                        btnEncrypt, btnDecrypt, btnClearList, cbxFormat,
+                                                        cbxPreset})
         c->SetEnabled(false);
 }
 
 void TfrmMain::DisableAll() {
-    for (TControl* c : std::initializer_list<TControl*>{grpInput, grpOutput, grpOptions, btnEncrypt, btnDecrypt})
+    for (TControl* c :
+         std::initializer_list<TControl*>{grpInput, grpOutput, grpOptions, grpFormat, btnEncrypt, btnDecrypt})
         c->SetEnabled(false);
 }
 
@@ -851,9 +1073,13 @@ void TfrmMain::AppMessage(TMessage& Msg, bool& Handled) {
     CurrentDir = ExtractFilePath(name);
     boxInputFile->SetText(name);
     boxOutputFile->SetText(DroppedOutputName(name));
-    boxInputFileExit(this);
     bEnc = false;
     bDec = false;
+    boxInputFileExit(this);
+    ShowInputFormat();
+    // An authenticated file, or one to encrypt into that format, is named by the format's rule.
+    if (AuthenticatedInput() || ChosenFormat() == TFileFormat::Authenticated)
+        boxOutputFile->SetText(ProposedName(name, ProposeEncrypt(name)));
     boxPassphrase->SetText("");
     boxConfirmPassphrase->SetText("");
     // Clearing boxes that were already empty changes nothing, so the buttons are settled here.
@@ -886,6 +1112,7 @@ void TfrmMain::btnClearListClick(TComponent* /*Sender*/) {
     dblInputFileSize->SetCaption(FileSizeText(""));
     fDecidedInput.clear();
     bEnc = bDec = false;
+    ShowInputFormat();
     boxPassphraseChange(this);
     Progress->SetPosition(0);
     SetActiveControl(boxInputFile);
@@ -937,7 +1164,8 @@ void TfrmMain::TakeFiles(const std::vector<std::string>& Operands, std::optional
     if (inputs.size() == 1 && !ManyFiles()) {
         // One file: the window as a preselection opens it.
         boxInputFile->SetText(inputs[0]);
-        boxOutputFile->SetText(DefaultOutputName(inputs[0], Decrypt ? !*Decrypt : !LooksEncryptedName(inputs[0])));
+        ShowInputFormat();
+        boxOutputFile->SetText(ProposedName(inputs[0], Decrypt ? !*Decrypt : ProposeEncrypt(inputs[0])));
         dblInputFileSize->SetCaption(FileSizeText(inputs[0]));
         fDecidedInput = inputs[0];
         CurrentDir = ExtractFilePath(inputs[0]);
@@ -947,7 +1175,11 @@ void TfrmMain::TakeFiles(const std::vector<std::string>& Operands, std::optional
             TListFile f;
             f.Input = input;
             f.Size = SizeOf(input);
-            f.Output = DefaultOutputName(input, Decrypt ? !*Decrypt : !LooksEncryptedName(input));
+            const std::optional<TAuthenticatedInput> recorded = RecordedChoices(input);
+            f.Output = ProposedName(input, Decrypt ? !*Decrypt : !LooksEncryptedName(input) && !recorded);
+            // An authenticated file shows the pair it records.
+            if (recorded && recorded->Cipher && recorded->Hash)
+                f.Result = recorded->Cipher->GetAlgorithm() + ", " + recorded->Hash->GetAlgorithm();
             for (const TListFile& old : fFiles)
                 if (old.Input == input)
                     f = old;
@@ -956,6 +1188,7 @@ void TfrmMain::TakeFiles(const std::vector<std::string>& Operands, std::optional
         fFiles = std::move(files);
         CurrentDir = ExtractFilePath(fFiles.front().Input);
         ShowList();
+        ShowInputFormat();
     }
     boxPassphraseChange(this);
     Progress->SetPosition(0);
@@ -987,7 +1220,7 @@ void TfrmMain::RunList(bool ModeEncrypt) {
         return;
     // Every file in the direction chosen now, named by the job's rule beside it.
     for (TListFile& f : fFiles) {
-        f.Output = DefaultOutputName(f.Input, ModeEncrypt);
+        f.Output = ProposedName(f.Input, ModeEncrypt);
         f.Size = SizeOf(f.Input);
         f.State = TFileState::Waiting;
         f.Result.clear();
@@ -1035,6 +1268,8 @@ void TfrmMain::RunList(bool ModeEncrypt) {
     fCancelled = false;
     fFocusBeforeJob = nullptr;
     fListRunning = true;
+    // Files encrypted into the authenticated format share one Argon2 salt and derivation.
+    fListKeys = std::make_shared<TKeyStretchCache>();
     lstFiles->SetEnabled(true);
     StartNextFile();
 }
@@ -1066,6 +1301,7 @@ void TfrmMain::StartNextFile() {
 
 void TfrmMain::FinishList(bool Cancelled) {
     fListRunning = false;
+    fListKeys.reset();
     SecureZero(fListPassphrase.data(), fListPassphrase.capacity() * sizeof(char16_t));
     fListPassphrase.clear();
     // Nothing runs any more while the summary is up.

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/ThreadTaf.h"
 #include "crypto/registry.h"
+#include "job/FileJob.h"
+#include "job/Identify.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 
@@ -54,6 +57,22 @@ public:
     TGroupBox* grpFiles;
     TListView* lstFiles;
     TFlatButton* btnClearList;
+    // The file format to write, the key stretching of the authenticated one, and a line on the
+    // format (what an authenticated input records).
+    TGroupBox* grpFormat;
+    TLabel* lblFormat;
+    TComboBox* cbxFormat;
+    TLabel* lblPreset;
+    TComboBox* cbxPreset;
+    TLabel* dblFormat;
+
+    // The format and the key-stretching preset chosen for encrypting.
+    TFileFormat ChosenFormat() const;
+    TKdfPreset ChosenPreset() const;
+    // The input box names an authenticated file: the lists show its cipher and hash, locked.
+    bool AuthenticatedInput() const { return fRecorded.has_value(); }
+    // Argon2id settings used in place of the chosen preset's (tests keep key stretching cheap).
+    std::optional<TArgon2Settings> KeyStretchingForTests;
 
     // A file of the list.
     enum class TFileState { Waiting, Working, Done, Failed, Skipped, Cancelled };
@@ -94,6 +113,8 @@ public:
     void btnInputBrowseClick(TComponent* Sender);
     void btnOutputBrowseClick(TComponent* Sender);
     void cbxCipherChange(TComponent* Sender);
+    // The format list: the cipher and hash lists offer what the format allows.
+    void cbxFormatChange(TComponent* Sender);
     void boxPassphraseChange(TComponent* Sender);
     // Enter in either passphrase box.
     void boxPassphraseReturn(TComponent* Sender);
@@ -144,6 +165,17 @@ private:
     bool ConfirmStrength();
     void RestoreChoices();
     void KeepChoices();
+    // The cipher and hash lists: every algorithm, or those the authenticated format allows. The
+    // pair selected stays where the lists still hold it.
+    void FillLists(bool AuthenticatedOnly);
+    void SelectPair(const std::string& Cipher, const std::string& Hash);
+    // Looks at the input box's file: an authenticated one locks the lists on what it records.
+    void ShowInputFormat();
+    void UpdateChoiceControls();
+    // The output proposed for Input by the job's naming rule, with the format chosen.
+    std::string ProposedName(const std::string& Input, bool ModeEncrypt) const;
+    // The direction a new input is proposed for.
+    bool ProposeEncrypt(const std::string& Input) const;
     void ShowList();
     void UpdateRow(size_t Row);
     void RunList(bool ModeEncrypt);
@@ -152,6 +184,17 @@ private:
     void Notify(const std::string& Summary);
 
     TThreadTaf* fJob = nullptr;
+    // What the authenticated file in the input box records.
+    std::optional<TAuthenticatedInput> fRecorded;
+    // The pair the user had chosen before an authenticated input locked the lists.
+    std::string fUserCipher, fUserHash;
+    bool fListsAuthenticated = false;
+    // The pair chosen in the full lists, given back when they return.
+    std::string fLegacyCipher, fLegacyHash;
+    // The format the output name in the box was proposed for.
+    TFileFormat fProposedFormat = TFileFormat::Legacy;
+    // One key derivation for the files of a list encrypted into the authenticated format.
+    std::shared_ptr<TKeyStretchCache> fListKeys;
     bool fCancelled = false;
     // The user chose to encrypt with the weak passphrase in the boxes; cleared when it changes.
     bool fWeakAccepted = false;  // Cancel was pressed for the job (or list) that runs

@@ -1,6 +1,7 @@
 // identify: which cipher and hash pair does an encrypted file decrypt with, under a passphrase?
 // Prints "CIPHER<TAB>HASH<TAB>DESCRIPTION" per pair whose decryption looks like real data, best
-// first; exit 1 when there is none.
+// first; exit 1 when there is none. An authenticated file records its pair: that one line is
+// printed without a passphrase.
 #include <cstdio>
 
 #include "cli/commands.h"
@@ -41,6 +42,15 @@ int CmdIdentify(const std::vector<std::string>& args) {
     const TFileJobSettings settings = ReadFileJobSettings(a, false);
     // Read before the passphrase is asked for, so that a missing file is reported at once.
     const std::vector<uint8_t> head = ReadEncryptedHead(input);
+    if (const std::optional<TAuthenticatedInput> recorded = RecordedChoices(input)) {
+        if (!recorded->Cipher || !recorded->Hash) {
+            std::fprintf(stderr, "lockvane-cli: '%s': %s\n", input.c_str(), recorded->Text.c_str());
+            return 1;
+        }
+        std::printf("%s\t%s\t%s\n", recorded->Cipher->GetAlgorithm().c_str(), recorded->Hash->GetAlgorithm().c_str(),
+                    recorded->Text.c_str());
+        return 0;
+    }
     std::u16string passphrase = ObtainPassphrase(a, false, false);
     struct TWipe {
         std::u16string& p;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "crypto/cipher/blockcipher.h"
+#include "job/AuthenticatedFormat.h"
 #include "job/FileJob.h"
 #include "job/LegacyFormat.h"
 #include "platform/CodePage.h"
@@ -207,3 +208,47 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
 }
 
 bool TooShortToJudge(size_t Size) { return Size < kSaltBytes + kVerdictMinBytes; }
+
+std::optional<TAuthenticatedInput> RecordedChoices(const void* Head, size_t Size, int64_t FileSize) {
+    if (!auth::HasMagic(Head, Size))
+        return std::nullopt;
+    TAuthenticatedInput found;
+    try {
+        const std::optional<auth::TFileInfo> info =
+            auth::DescribeFile(static_cast<const uint8_t*>(Head), Size, FileSize);
+        if (!info)
+            return std::nullopt;
+        found.Cipher = auth::CipherForId(info->Header.CipherId);
+        found.Hash = auth::HashForId(info->Header.HashId);
+        found.MemoryNeededKiB = info->MemoryNeededKiB;
+        found.Text = "authenticated file: cipher " + info->Cipher + ", hash " + info->Hash;
+    } catch (const auth::EAuthFile& e) {
+        found = TAuthenticatedInput{};
+        found.Text = std::string("authenticated file: ") + e.what();
+    }
+    return found;
+}
+
+std::optional<TAuthenticatedInput> RecordedChoices(const std::string& FileName) {
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct TClose {
+        int fd;
+        ~TClose() { ::close(fd); }
+    } close{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    uint8_t head[auth::kHeaderSize];
+    size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::pread(fd, head + got, sizeof head - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return RecordedChoices(head, got, static_cast<int64_t>(st.st_size));
+}

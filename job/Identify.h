@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,3 +42,18 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
 // True when even the shortest header (RC4's 8 salt bytes) leaves fewer than kVerdictMinBytes to
 // decrypt: then no pair can be called noise, and only a few bytes of text could look real.
 bool TooShortToJudge(size_t Size);
+
+// An authenticated file records its cipher and hash, so there is nothing to guess. For a file
+// that starts with that format's magic: what it records, "authenticated file: cipher Serpent,
+// hash SHA512", with its cipher and hash components when the header is one the reader accepts
+// (null otherwise, and Text then says why it is refused). Nullopt for any other file, and for
+// one that cannot be read. Needs no passphrase.
+struct TAuthenticatedInput {
+    const TDCP_cipherclass* Cipher = nullptr;
+    const TDCP_hashclass* Hash = nullptr;
+    uint64_t MemoryNeededKiB = 0;
+    std::string Text;
+};
+std::optional<TAuthenticatedInput> RecordedChoices(const std::string& FileName);
+// The same for the first bytes of a file (at least the 8 of the magic) and its whole size.
+std::optional<TAuthenticatedInput> RecordedChoices(const void* Head, size_t Size, int64_t FileSize);

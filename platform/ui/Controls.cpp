@@ -638,6 +638,12 @@ void TComboBox::SetItemIndex(int Index) {
     static_cast<QComboBox*>(Widget())->setCurrentIndex(Index);
 }
 
+void TComboBox::Clear() {
+    auto* c = static_cast<QComboBox*>(Widget());
+    const QSignalBlocker block(c);
+    c->clear();
+}
+
 // ---- TLabel ----
 
 TLabel::TLabel(TComponent* AOwner, TWinControl* AParent)

@@ -206,6 +206,8 @@ public:
     // -1 when nothing is selected. Setting it does not raise OnChange.
     int ItemIndex() const;
     void SetItemIndex(int Index);
+    // Removes every entry; raises no OnChange.
+    void Clear();
 
     // The user chose an entry.
     TNotifyEvent OnChange;

@@ -45,6 +45,11 @@ std::vector<std::string> TextsOf(TfrmMain& Form, TControl* c) {
         return {"999,999,999,999,999 bytes", "no file specified", "file does not exist", "unable to open file"};
     if (c == Form.dblKeySize)
         return {"2048 bits"};
+    if (c == Form.dblFormat)
+        return {"Records its cipher and hash; detects a wrong passphrase and damage.",
+                "Records nothing: decrypting needs this cipher and hash again.",
+                "Authenticated file: cipher Rijndael, hash SHA512; 4096 MiB to open",
+                "Authenticated file: made by a newer version of Lockvane (format 255)"};
     if (auto* l = dynamic_cast<TLabel*>(c))
         return {l->Caption()};
     if (auto* l = dynamic_cast<TWebLabel*>(c))

@@ -45,7 +45,7 @@ bool Dark(QColor c) {
 // that density, text where the labels are.
 void ExpectDrawnAt(TfrmMain& form, qreal scale) {
     const QImage image = form.Widget()->grab().toImage();
-    EXPECT_EQ(image.size(), QSize(std::lround(528 * scale), std::lround(440 * scale)));
+    EXPECT_EQ(image.size(), QSize(std::lround(528 * scale), std::lround(530 * scale)));
     const QRect encryptIcon(form.btnEncrypt->Left() + 4, form.btnEncrypt->Top() + 4, 24, 24);
     EXPECT_GT(CountPixels(image, encryptIcon, scale, Golden), 100 * scale * scale) << "closed padlock";
     const QRect folder(form.grpInput->Left() + form.btnInputBrowse->Left(),
@@ -91,9 +91,9 @@ TEST(ScaledWindow, LaysOutAndDrawsAtTheRequestedScale) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
     EXPECT_DOUBLE_EQ(form.Widget()->devicePixelRatioF(), scale);
     // The layout is the same in device-independent pixels ...
-    EXPECT_EQ(form.Widget()->size(), QSize(528, 440));
+    EXPECT_EQ(form.Widget()->size(), QSize(528, 530));
     EXPECT_EQ(form.btnEncrypt->Widget()->geometry(), QRect(387, 168, 133, 32));
-    EXPECT_EQ(form.Progress->Widget()->geometry(), QRect(72, 415, 369, 17));
+    EXPECT_EQ(form.Progress->Widget()->geometry(), QRect(72, 505, 369, 17));
     // ... every text still fits, and the picture has the screen's density.
     ExpectLayoutFits(form);
     ExpectDrawnAt(form, scale);

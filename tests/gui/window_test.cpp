@@ -57,9 +57,9 @@ std::vector<std::string> LabelledBy(QWidget* w) {
 TEST_F(WindowTest, WindowFrameCaptionFontAndPlacement) {
     QWidget* w = form->Widget();
     EXPECT_EQ(form->Caption(), "Lockvane    -    File Encryption/Decryption utility");
-    EXPECT_EQ(w->size(), QSize(528, 440));
-    EXPECT_EQ(w->minimumSize(), QSize(528, 440));
-    EXPECT_EQ(w->maximumSize(), QSize(528, 440)) << "the window must not be resizable";
+    EXPECT_EQ(w->size(), QSize(528, 530));
+    EXPECT_EQ(w->minimumSize(), QSize(528, 530));
+    EXPECT_EQ(w->maximumSize(), QSize(528, 530)) << "the window must not be resizable";
     const Qt::WindowFlags flags = w->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -113,7 +113,14 @@ const ControlRow kControls[] = {
     {"btnClose", "", {388, 320, 132, 33}, "&Quit", 0, true},
     {"sWebLabel1", "", {328, 359, 0, 0}, LOCKVANE_MAKER_NAME, 0, true},
     {"sWebLabel2", "", {328, 381, 0, 0}, LOCKVANE_MAKER_URL, 0, true},
-    {"Progress", "", {72, 415, 369, 17}, nullptr, 0, true},
+    {"Progress", "", {72, 505, 369, 17}, nullptr, 0, true},
+    // The format to write: compatible on the first start, the preset only for authenticated.
+    {"grpFormat", "", {8, 406, 513, 89}, "File format", 0, true},
+    {"lblFormat", "grpFormat", {8, 20, 0, 0}, "&Format", 0, true},
+    {"cbxFormat", "grpFormat", {8, 36, 281, 24}, nullptr, 0, true},
+    {"lblPreset", "grpFormat", {297, 20, 0, 0}, "&Key stretching", 0, true},
+    {"cbxPreset", "grpFormat", {297, 36, 208, 24}, nullptr, 0, false},
+    {"dblFormat", "grpFormat", {8, 66, 0, 0}, "Records nothing: decrypting needs this cipher and hash again.", 0, true},
 };
 
 std::string TextOf(TControl* c) {
@@ -160,7 +167,7 @@ TEST_F(WindowTest, EveryControlWithItsParentPositionTextTagAndState) {
     const struct {
         const char* Name;
         QRect Bounds;
-    } hidden[] = {{"btnCancel", {447, 409, 73, 28}},
+    } hidden[] = {{"btnCancel", {447, 499, 73, 28}},
                   {"barStrength", {387, 256, 133, 6}},
                   {"lblStrength", {387, 266, 133, 0}},
                   {"grpFiles", {8, 8, 513, 145}},
@@ -224,24 +231,28 @@ std::vector<std::string> FocusPath(TfrmMain& form, int presses, bool backwards =
 }
 
 TEST_F(WindowTest, TabGoesThroughTheFieldsThenTheButtonsThenTheLinks) {
-    const std::vector<std::string> all = {"boxOutputFile",        "cbxCipher",      "cbxHash",         "boxPassphrase",
-                                          "boxConfirmPassphrase", "btnInputBrowse", "btnOutputBrowse", "btnEncrypt",
-                                          "btnDecrypt",           "btnClose",       "sWebLabel1",      "sWebLabel2",
-                                          "boxInputFile"};
+    // The authenticated format is chosen, so the preset list is a stop too.
+    ChooseItem(form->cbxFormat, 0);
+    const std::vector<std::string> all = {"boxOutputFile", "cbxCipher",      "cbxHash",         "boxPassphrase",
+                                          "boxConfirmPassphrase", "cbxFormat", "cbxPreset", "btnInputBrowse",
+                                          "btnOutputBrowse", "btnEncrypt", "btnDecrypt", "btnClose",
+                                          "sWebLabel1",      "sWebLabel2",     "boxInputFile"};
     form->boxPassphrase->SetText("pw");
     form->boxConfirmPassphrase->SetText("pw");
     form->boxInputFile->SetFocus();
-    EXPECT_EQ(FocusPath(*form, 13), all);
+    EXPECT_EQ(FocusPath(*form, 15), all);
     std::vector<std::string> back(all.rbegin() + 1, all.rend());
     back.push_back("boxInputFile");
-    EXPECT_EQ(FocusPath(*form, 13, true), back);
+    EXPECT_EQ(FocusPath(*form, 15, true), back);
 
-    // Disabled buttons are passed over.
+    // Disabled controls are passed over: the buttons without a passphrase, the preset while the
+    // compatible format is chosen.
+    ChooseItem(form->cbxFormat, 1);
     form->boxPassphrase->SetText("");
     form->boxConfirmPassphrase->SetText("");
     form->boxPassphrase->SetFocus();
-    EXPECT_EQ(FocusPath(*form, 4),
-              (std::vector<std::string>{"boxConfirmPassphrase", "btnInputBrowse", "btnOutputBrowse", "btnClose"}));
+    EXPECT_EQ(FocusPath(*form, 5), (std::vector<std::string>{"boxConfirmPassphrase", "cbxFormat", "btnInputBrowse",
+                                                              "btnOutputBrowse", "btnClose"}));
 
     // Labels and the progress bar are never stops; a click on a button leaves the focus where it is.
     for (TControl* c : std::initializer_list<TControl*>{form->lblCipher, form->lblKeySize, form->dblKeySize,
