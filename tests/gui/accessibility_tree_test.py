@@ -117,6 +117,7 @@ def run_in(program, work):
             (pyatspi.ROLE_COMBO_BOX, "Haval (256bit, 5 passes)"),
             (pyatspi.ROLE_PASSWORD_TEXT, "Passphrase"),
             (pyatspi.ROLE_PASSWORD_TEXT, "Confirm passphrase"),
+            (pyatspi.ROLE_COMBO_BOX, "Compatible with older Lockvane files"),
             (pyatspi.ROLE_PUSH_BUTTON, "Browse for the input file"),
             (pyatspi.ROLE_PUSH_BUTTON, "Browse for the output file"),
             (pyatspi.ROLE_PUSH_BUTTON, "Encrypt"),
@@ -129,11 +130,19 @@ def run_in(program, work):
         for role, name in expected:
             check(has_state(nodes[name], pyatspi.STATE_FOCUSABLE), "%s takes the keyboard focus" % name)
         # Lists are announced with the label above them.
-        for combo, label in (("3DES", "Cipher"), ("Haval (256bit, 5 passes)", "Hash")):
+        # The preset belongs to the authenticated format: listed, labelled, not usable while the
+        # compatible format is chosen.
+        nodes["standard (256 MiB)"] = control(pyatspi.ROLE_COMBO_BOX, "standard (256 MiB)")
+        check(not has_state(nodes["standard (256 MiB)"], pyatspi.STATE_ENABLED),
+              "the key-stretching list is disabled for the compatible format")
+        for combo, label in (("3DES", "Cipher"), ("Haval (256bit, 5 passes)", "Hash"),
+                             ("Compatible with older Lockvane files", "Format"),
+                             ("standard (256 MiB)", "Key stretching")):
             labels = [r.getTarget(i).name for r in nodes[combo].getRelationSet()
                       if r.getRelationType() == pyatspi.RELATION_LABELLED_BY for i in range(r.getNTargets())]
             check(label in labels, "the list %s is labelled %s (labels: %s)" % (combo, label, labels))
-        for value in ("File size: 100,000 bytes", "Effective key size: 192 bits"):
+        for value in ("File size: 100,000 bytes", "Effective key size: 192 bits",
+                      "Records nothing: decrypting needs this cipher and hash again."):
             control(pyatspi.ROLE_LABEL, value)
         check("Alt+Q" in key_bindings(nodes["Quit"]), "Quit announces Alt+Q: %s" % key_bindings(nodes["Quit"]))
         progress = next(n for n in walk(frame) if n.getRole() == pyatspi.ROLE_PROGRESS_BAR)
@@ -159,8 +168,8 @@ def run_in(program, work):
         # Tab from the input file (focused at start) through everything that is enabled; the window
         # was started to encrypt, so Decrypt stays disabled, and Encrypt waits for the passphrase.
         wait_for(lambda: focused() is not None and focused().name == "Input file", "the focus on the input file")
-        check(tab_path(11) == ["Output file", "3DES", "Haval (256bit, 5 passes)", "Passphrase", "Confirm passphrase",
-                               "Browse for the input file", "Browse for the output file", "Quit", "Lockvane project",
+        check(tab_path(12) == ["Output file", "3DES", "Haval (256bit, 5 passes)", "Passphrase", "Confirm passphrase",
+                               "Compatible with older Lockvane files", "Browse for the input file", "Browse for the output file", "Quit", "Lockvane project",
                                "https://lockvane.example.org/", "Input file"],
               "Tab goes through the fields, the buttons and the links")
 
