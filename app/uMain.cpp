@@ -504,6 +504,9 @@ void TfrmMain::RestoreChoices() {
         cbxPreset->SetItemIndex(IndexOfAlgorithm(*cbxPreset, PresetEntry(*preset)));
     FillLists(ChosenFormat() == TFileFormat::Authenticated);
     SelectPair(ReadSetting(kCipherSetting), ReadSetting(kHashSetting));
+    // The full lists' first entries were nobody's choice: back in them, the pair stays.
+    fLegacyCipher.clear();
+    fLegacyHash.clear();
     fProposedFormat = ChosenFormat();
     dblFormat->SetCaption(ChosenFormat() == TFileFormat::Authenticated ? kAuthenticatedHint : kCompatibleHint);
 }
