@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/DecryptionCheck.h"
+#include "crypto/blockciphers/rijndael.h"
 #include "job/FileJob.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,6 +64,28 @@ TEST(DecryptionCheck, OffersOnlyAPairTheCallerAcceptsAndLeavesTheRightPairAlone)
     // A file the job could not read is left for the job to report.
     check = CheckDecryption(dir.File("missing.enc"), *chosen, *hash, u"pass", "", any);
     EXPECT_EQ(check.Outcome, TDecryptionCheck::GoOn);
+}
+
+}  // namespace
+
+namespace {
+
+// An authenticated file checks the passphrase itself: the window asks nothing, whatever pair its
+// lists hold and whatever the passphrase.
+TEST(DecryptionCheck, AnAuthenticatedFileIsNeverJudged) {
+    const std::string file = std::string(LOCKVANE_VECTOR_DIR) + "/authenticated/serpent-sha256-65537.lv2";
+    for (const TDCP_cipherclass& c : {TDCP_cipherclass::Of<TDCP_rijndael>(), CipherClasses().front()}) {
+        std::unique_ptr<TDCP_cipher> cipher(c.Create());
+        std::unique_ptr<TDCP_hash> hash(HashClasses().front().Create());
+        int offered = 0;
+        const TDecryptionCheck check = CheckDecryption(file, *cipher, *hash, u"not the passphrase", std::string(),
+                                                       [&](const TDCP_cipherclass&, const TDCP_hashclass&) {
+                                                           ++offered;
+                                                           return true;
+                                                       });
+        EXPECT_EQ(check.Outcome, TDecryptionCheck::GoOn) << c.GetAlgorithm();
+        EXPECT_EQ(offered, 0) << "no pair was tried";
+    }
 }
 
 }  // namespace

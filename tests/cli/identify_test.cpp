@@ -153,3 +153,44 @@ TEST_F(IdentifyCli, ADecryptionThatLooksLikeNoiseFailsAndWritesNothingUnlessAnyw
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kAuthenticatedVectors = std::string(LOCKVANE_VECTOR_DIR) + "/authenticated/";
+
+// An authenticated file records its pair: identify prints it in the usual three fields without
+// trying any pair and without asking for a passphrase (none is given here, and standard input
+// is not a terminal); a header the reader refuses is a failure that says why.
+TEST(IdentifyAuthenticated, PrintsTheRecordedPairWithoutAPassphrase) {
+    const struct {
+        const char* File;
+        int Status;
+        const char* Out;
+        const char* Err;
+    } rows[] = {
+        {"serpent-sha512-65537.lv2", 0, "Serpent\tSHA512\tauthenticated file: cipher Serpent, hash SHA512\n", ""},
+        {"twofish-sha256-0.lv2", 0, "Twofish\tSHA256\tauthenticated file: cipher Twofish, hash SHA256\n", ""},
+        {"rijndael-sha512-1.lv2", 0, "Rijndael\tSHA512\tauthenticated file: cipher Rijndael, hash SHA512\n", ""},
+        // A wrong passphrase or damaged segments do not change what the header records.
+        {"bad-wrong-passphrase.lv2", 0, "Twofish\tSHA512\tauthenticated file: cipher Twofish, hash SHA512\n", ""},
+        {"bad-cipher-id.lv2", 1, "", "unsupported or damaged header"},
+        {"bad-version-3.lv2", 1, "", "made by a newer version of Lockvane (format 3)"},
+        {"bad-magic-but-short.lv2", 1, "", "cut short"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.File);
+        const ProcessResult r = Cli({"identify", kAuthenticatedVectors + row.File});
+        EXPECT_EQ(r.status, row.Status) << r.err;
+        if (row.Status == 0) {
+            EXPECT_NE(r.out.find(row.Out), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(row.Err), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(row.File), std::string::npos) << r.err;
+        }
+    }
+}
+
+}  // namespace
