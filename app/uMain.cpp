@@ -909,7 +909,7 @@ void TfrmMain::TakeFiles(const std::vector<std::string>& Operands, std::optional
         return;
     }
     std::vector<std::string> problems;
-    const std::vector<TManyFileItem> found = ManyFileItems(Operands, true, true, std::nullopt, problems);
+    const std::vector<TManyFileItem> found = ManyFileItems(Operands, true, TFileFormat::Legacy, true, std::nullopt, problems);
     // What the window holds already stays: the list, or the file in the input box.
     std::vector<std::string> inputs;
     for (const TListFile& f : fFiles)

@@ -151,8 +151,8 @@ std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TFileFor
                                      size_t& refused, std::vector<std::string>& skipped) {
     std::vector<std::string> problems;
     std::vector<TBatchItem> items;
-    for (TManyFileItem& found : ManyFileItems(a.Positionals(), encrypt, a.Flag("--recursive"),
-                                              a.Value("--target-directory"), problems, &skipped, format)) {
+    for (TManyFileItem& found : ManyFileItems(a.Positionals(), encrypt, format, a.Flag("--recursive"),
+                                              a.Value("--target-directory"), problems, &skipped)) {
         TBatchItem item;
         item.input = std::move(found.Input);
         item.output = std::move(found.Output);
