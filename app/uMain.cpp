@@ -512,11 +512,11 @@ void TfrmMain::RestoreChoices() {
 }
 
 void TfrmMain::KeepChoices() {
-    WriteSetting(kFormatSetting, ChosenFormat() == TFileFormat::Authenticated ? "authenticated" : "legacy");
-    WriteSetting(kPresetSetting, PresetName(ChosenPreset()));
-    // The pair an authenticated input records is the file's, not a choice of the user's.
+    // What an authenticated input records is the file's, not a choice of the user's.
     if (AuthenticatedInput())
         return;
+    WriteSetting(kFormatSetting, ChosenFormat() == TFileFormat::Authenticated ? "authenticated" : "legacy");
+    WriteSetting(kPresetSetting, PresetName(ChosenPreset()));
     if (cbxCipher->ItemIndex() >= 0)
         WriteSetting(kCipherSetting, cbxCipher->ItemText(cbxCipher->ItemIndex()));
     if (cbxHash->ItemIndex() >= 0)
@@ -614,7 +614,10 @@ void TfrmMain::ShowInputFormat() {
         if (!wasLocked) {
             fUserCipher = cbxCipher->ItemIndex() >= 0 ? cbxCipher->ItemText(cbxCipher->ItemIndex()) : "";
             fUserHash = cbxHash->ItemIndex() >= 0 ? cbxHash->ItemText(cbxHash->ItemIndex()) : "";
+            fUserFormat = ChosenFormat();
         }
+        // The format list shows the file's format while it is locked.
+        cbxFormat->SetItemIndex(IndexOfAlgorithm(*cbxFormat, kAuthenticatedEntry));
         // It decrypts with what it records; the passphrase needs no confirmation.
         bDec = true;
         FillLists(true);
@@ -628,6 +631,8 @@ void TfrmMain::ShowInputFormat() {
         dblFormat->SetCaption(text);
     } else {
         if (wasLocked) {
+            cbxFormat->SetItemIndex(
+                IndexOfAlgorithm(*cbxFormat, fUserFormat == TFileFormat::Authenticated ? kAuthenticatedEntry : kCompatibleEntry));
             FillLists(ChosenFormat() == TFileFormat::Authenticated);
             SelectPair(fUserCipher, fUserHash);
         }

@@ -188,6 +188,7 @@ private:
     std::optional<TAuthenticatedInput> fRecorded;
     // The pair the user had chosen before an authenticated input locked the lists.
     std::string fUserCipher, fUserHash;
+    TFileFormat fUserFormat = TFileFormat::Legacy;
     bool fListsAuthenticated = false;
     // The pair chosen in the full lists, given back when they return.
     std::string fLegacyCipher, fLegacyHash;

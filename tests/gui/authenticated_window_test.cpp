@@ -119,6 +119,7 @@ protected:
         EXPECT_TRUE(form->AuthenticatedInput());
         EXPECT_EQ(Selected(form->cbxCipher), Cipher);
         EXPECT_EQ(Selected(form->cbxHash), Hash);
+        EXPECT_EQ(Selected(form->cbxFormat), "Authenticated (recommended)");
         for (TControl* c : std::initializer_list<TControl*>{form->cbxCipher, form->cbxHash, form->cbxFormat,
                                                             form->cbxPreset})
             EXPECT_FALSE(c->Enabled()) << c->Name() << " can be changed for an authenticated input";
@@ -237,7 +238,7 @@ TEST_F(AuthenticatedWindowTest, EncryptsIntoTheAuthenticatedFormatAndDecryptsItB
     EXPECT_FALSE(form->AuthenticatedInput());
     EXPECT_TRUE(form->cbxCipher->Enabled());
     EXPECT_TRUE(form->cbxFormat->Enabled());
-    EXPECT_EQ(Selected(form->cbxCipher), "3DES");
+    EXPECT_EQ(form->ChosenFormat(), TFileFormat::Legacy) << "the user's format is back";
     EXPECT_EQ(form->cbxCipher->Count(), static_cast<int>(CipherClasses().size()));
 }
 
@@ -390,6 +391,7 @@ TEST_F(AuthenticatedWindowTest, TheFormatPresetAndPairAreKeptAcrossARestart) {
     WaitForJob();
     ExpectOnlyMessage("File Decrypted");
     Restart();
+    EXPECT_EQ(form->ChosenFormat(), TFileFormat::Legacy);
     EXPECT_EQ(Selected(form->cbxCipher), "Twofish");
     EXPECT_EQ(Selected(form->cbxHash), "MD5");
 }
