@@ -24,7 +24,8 @@ struct TDecryptionCheck {
 // Judges the head of InputFile decrypted with Cipher and Hash (which are left burned) and, when
 // it looks like noise, looks through every pair for the best one that looks real and that
 // Offered accepts (the window offers only pairs its lists hold). A file that cannot be read or
-// is too short to judge gives GoOn: the job itself reports what is wrong with it.
+// is too short to judge gives GoOn: the job itself reports what is wrong with it. So does an
+// authenticated file, which records its pair and checks the passphrase itself.
 TDecryptionCheck CheckDecryption(const std::string& InputFile, TDCP_cipher& Cipher, TDCP_hash& Hash,
                                  const std::u16string& Passphrase, const std::string& CodePage,
                                  const std::function<bool(const TDCP_cipherclass&, const TDCP_hashclass&)>& Offered);
