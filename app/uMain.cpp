@@ -440,7 +440,9 @@ void TfrmMain::FormCreate(TComponent* /*Sender*/) {
         boxOutputFile->SetText(pre->OutputFile);
         dblInputFileSize->SetCaption(FileSizeText(pre->InputFile));
         fDecidedInput = pre->InputFile;
-        if (pre->Decrypt) {
+        // An authenticated file started without a direction (a double click, "Open With") is
+        // opened to decrypt; any other file without one to encrypt.
+        if (pre->Decrypt || (line.A2.empty() && RecordedChoices(pre->InputFile))) {
             btnEncrypt->SetEnabled(false);
             bDec = true;
         } else {
@@ -1133,7 +1135,8 @@ void TfrmMain::TakeCommandLine(const std::vector<std::string>& Arguments, const 
         TakeFiles(many->Operands, many->Decrypt);
     } else if (!args.empty()) {
         if (auto pre = CommandLinePreselection(args[0], args.size() > 1 ? args[1] : std::string()))
-            TakeFiles({pre->InputFile}, pre->Decrypt);
+            TakeFiles({pre->InputFile},
+                      args.size() < 2 && RecordedChoices(pre->InputFile) ? true : pre->Decrypt);
     }
     BringToFront(ActivationToken);
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/StartUp.h"
 #include "crypto/blockciphers/rijndael.h"
 #include "crypto/blockciphers/serpent.h"
 #include "crypto/blockciphers/twofish.h"
@@ -18,6 +19,7 @@
 #include "crypto/hashes/sha512.h"
 #include "job/AuthenticatedFormat.h"
 #include "job/FileJob.h"
+#include "platform/ui/Settings.h"
 #include "tests/gui/layout_checks.h"
 #include "tests/gui/window_fixture.h"
 
@@ -89,6 +91,11 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         form->KeyStretchingForTests = kCheap;
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        // Tests of this program that make their own window start from the first start's choices.
+        ClearSettings();
     }
 
     // An authenticated file made by the job itself (cheap key stretching).
@@ -306,6 +313,43 @@ TEST_F(AuthenticatedWindowTest, EveryWayInShowsTheRecordedPair) {
                 EXPECT_EQ(form->boxOutputFile->Text().find(".lkv"), std::string::npos) << form->boxOutputFile->Text();
             }
         }
+    }
+}
+
+// A double click or "Open With" starts the program with the file alone: an authenticated file
+// opens ready to decrypt, in a new window and in the one already open; with /encrypt it is the
+// user's to encrypt again.
+TEST_F(AuthenticatedWindowTest, StartedWithAnAuthenticatedFileAloneTheWindowDecrypts) {
+    WriteFile(dir.File("memo.txt"), SomeText(100));
+    MakeAuthenticated(dir.File("memo.txt"), dir.File("memo.txt.lkv"), TDCP_cipherclass::Of<TDCP_twofish>(),
+                      TDCP_hashclass::Of<TDCP_sha512>());
+    const std::string file = dir.File("memo.txt.lkv");
+    const struct {
+        const char* A2;
+        bool Decrypts;
+    } rows[] = {{"", true}, {"/decrypt", true}, {"/encrypt", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.A2);
+        std::vector<std::string> args = {file};
+        if (*row.A2)
+            args.push_back(row.A2);
+        SetProgramCommandLine({file, row.A2, args});
+        form.reset();
+        form = std::make_unique<TfrmMain>();
+        form->KeyStretchingForTests = kCheap;
+        EXPECT_EQ(form->AuthenticatedInput(), row.Decrypts);
+        EXPECT_EQ(form->bDec, row.Decrypts);
+        EXPECT_EQ(form->boxOutputFile->Text(), row.Decrypts ? dir.File("memo.txt") : dir.File("memo.txt_Encrypted.lkv"));
+        if (row.Decrypts)
+            ExpectLockedOn("Twofish", "SHA512");
+        SetProgramCommandLine({});
+
+        // The same command line handed to a window already open, with nothing in it.
+        form.reset();
+        form = std::make_unique<TfrmMain>();
+        form->TakeCommandLine(args, dir.Path(), "");
+        EXPECT_EQ(form->AuthenticatedInput(), row.Decrypts);
+        EXPECT_EQ(form->bDec, row.Decrypts);
     }
 }
 
