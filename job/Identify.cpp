@@ -11,6 +11,7 @@
 #include "job/FileJob.h"
 #include "platform/CodePage.h"
 #include "platform/SecureWipe.h"
+#include "verdict/RepeatedBlock.h"
 
 namespace {
 
@@ -149,3 +150,10 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
 }
 
 bool TooShortToJudge(size_t Size) { return Size < kSaltBytes + kVerdictMinBytes; }
+
+std::string DamagedBodyDescription(const std::vector<uint8_t>& Head) {
+    // From the end of the longest header on: the body for every cipher.
+    if (Head.size() <= kLongestHeader)
+        return {};
+    return ConstantBodyDescription(Head.data() + kLongestHeader, Head.size() - kLongestHeader);
+}

@@ -41,3 +41,8 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
 // True when even the shortest header (RC4's 8 salt bytes) leaves fewer than kVerdictMinBytes to
 // decrypt: then no pair can be called noise, and only a few bytes of text could look real.
 bool TooShortToJudge(size_t Size);
+
+// What an encrypted file's head (as ReadEncryptedHead gives it) shows when its body was zeroed or
+// filled with one byte value, which no passphrase, cipher or hash decrypts to real data: "all zero
+// bytes", "the byte 0x41 repeated"; empty for a file that is not damaged this way.
+std::string DamagedBodyDescription(const std::vector<uint8_t>& Head);
