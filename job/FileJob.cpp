@@ -227,11 +227,27 @@ void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& Cod
     }
 }
 
+namespace {
+
+void RefuseUnrepresentable(const std::u16string& Passphrase, const std::string& CodePage) {
+    const std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
+    if (const std::optional<char32_t> c = FirstUnrepresentable(Passphrase, cp))
+        throw EFileJob(TJobFailure::Passphrase, "the passphrase holds the character " + CharacterName(*c) +
+                                                    ", which the code page " + cp +
+                                                    " cannot represent; choose a passphrase without it");
+}
+
+}  // namespace
+
 TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Hash) {
     TJobSecrets secrets{Cipher, Hash, Params.Passphrase, {}, {}, {}};
     secrets.passBytes.reserve(Params.Passphrase.size() * 4 + 16);
 
     JobPassphraseBytes(Params.Passphrase, Params.CodePage, secrets.passBytes);
+    // Decryption hashes such characters as "?" as the old systems did; a new file is never made
+    // with a passphrase that other passphrases would open as well.
+    if (Params.ModeEncrypt)
+        RefuseUnrepresentable(Params.Passphrase, Params.CodePage);
     SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
 
     TJobInput in = OpenInput(Params, true);
