@@ -120,7 +120,8 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
     } endLine{showProgress};
 
     TStopOnSignals stop(*cipher);
-    const TJobOutcome outcome = RunFileJob(params, *cipher, *hash);
+    // The job takes the passphrase and wipes it once the key is derived.
+    const TJobOutcome outcome = RunFileJob(std::move(params), *cipher, *hash);
     WipePassphrase(params.Passphrase);
     if (outcome == TJobOutcome::Cancelled) {
         const int sig = TStopOnSignals::Received();
@@ -128,9 +129,16 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
                      sig ? strsignal(sig) : "a signal", output.c_str());
         return 128 + (sig ? sig : SIGINT);
     }
-    if (looksLikeNoise)
+    if (looksLikeNoise) {
+        if (const std::string damaged = DamagedBodyDescription(ReadEncryptedHead(input)); !damaged.empty()) {
+            std::fprintf(stderr, "lockvane-cli: warning: '%s' looks damaged: its encrypted data is %s, so what was "
+                                 "decrypted is noise\n",
+                         input.c_str(), damaged.c_str());
+            return 0;
+        }
         std::fputs("lockvane-cli: warning: the decrypted data looks like random bytes; the passphrase, cipher or "
                    "hash may be wrong (lockvane-cli identify can look for the right pair)\n",
                    stderr);
+    }
     return 0;
 }
