@@ -6,12 +6,16 @@
 
 #include "app/StartUp.h"
 #include "app/uMain.h"
+#include "platform/Secret.h"
 #include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
     // A file-size limit makes a write fail like any other write error (the job reports it and
     // removes its temporary) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Passphrases and keys pass through this process: no core file, no other process of the
+    // user reading its memory.
+    ProtectProcessSecrets();
     // Decided before the toolkit starts, since it takes its own options out of argv and needs a
     // display, which none of the other branches does.
     const TCommandLine line = ReadCommandLine(argc, argv);

@@ -449,7 +449,10 @@ bool TfrmMain::ConfirmDecryption(const std::string& InputFile) {
             return true;
         case TDecryptionCheck::NoPair:
             // Decrypting to noise is what the user is warned about: Enter means No.
-            return MessageDlg(kNoPairQuestion, mtWarning, mbYesNo, mrNo) == mrYes;
+            return MessageDlg(check.Damaged.empty() ? std::string(kNoPairQuestion) : DamagedFileQuestion(check.Damaged),
+                              mtWarning, mbYesNo, mrNo) == mrYes;
+        case TDecryptionCheck::NotEncrypted:
+            return MessageDlg(NotEncryptedQuestion(check.Kind), mtWarning, mbYesNo, mrNo) == mrYes;
         case TDecryptionCheck::OtherPair:
             break;
     }
@@ -513,8 +516,13 @@ void TfrmMain::ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled, co
     // A job stopped by closing the window has nothing to report: its output was left as it was.
     if (Cancelled)
         return;
-    if (Success)
+    if (Success) {
+        // The passphrase has done its work: it does not stay on screen, in the boxes' memory,
+        // for the next file.
+        boxPassphrase->SetText("");
+        boxConfirmPassphrase->SetText("");
         MessageDlg(ModeEncrypt ? "File encrypted" : "File Decrypted", mtInformation, mbOK);
+    }
     else
         MessageDlg(WithReason("An error occurred while processing the file", Reason), mtError, mbOK);
 }
@@ -525,6 +533,9 @@ void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
         c->SetEnabled(true);
     btnEncrypt->SetEnabled(EncryptWasEnabled);
     btnDecrypt->SetEnabled(DecryptWasEnabled);
+    // After a successful job the boxes are empty: nothing to run until a passphrase is typed.
+    if (boxPassphrase->WideText().empty())
+        boxPassphraseChange(this);
     // The bar showed the job while it ran and while its outcome was on screen; with the
     // outcome acknowledged, no job is running.
     Progress->SetPosition(0);

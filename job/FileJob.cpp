@@ -16,6 +16,7 @@
 #include "job/Pipeline.h"
 #include "platform/CodePage.h"
 #include "platform/Random.h"
+#include "platform/Secret.h"
 #include "platform/SecureWipe.h"
 #include "platform/Streams.h"
 
@@ -184,13 +185,11 @@ struct TJobSecrets {
     TDCP_cipher& cipher;
     TDCP_hash& hash;
     std::u16string& passphrase;
-    std::vector<uint8_t> digest;
-    std::string passBytes;
+    TSecretBytes digest;
+    TSecretBytes passBytes;
     std::unique_ptr<TDCP_blockcipher> twin;
 
     ~TJobSecrets() {
-        SecureZero(digest.data(), digest.size());
-        SecureZero(passBytes.data(), passBytes.capacity());
         SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
         cipher.Burn();
         if (twin)
@@ -216,11 +215,14 @@ void CheckFileJob(const TFileJobParams& Params) {
     TJobTarget output(Params, input.st, false);
 }
 
-void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage, std::string& Out) {
+TSecretBytes JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage) {
     if (Passphrase.empty())
         throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
     try {
-        Out = WideToAnsi(Passphrase, CodePage);
+        std::string text = WideToAnsi(Passphrase, CodePage);
+        TSecretBytes bytes(text.data(), text.size());
+        SecureZero(text.data(), text.capacity());
+        return bytes;
     } catch (const Exception&) {
         throw EFileJob(TJobFailure::CodePage,
                        "unknown code page " + Quoted(CodePage.empty() ? SystemCodePage() : CodePage));
@@ -241,9 +243,7 @@ void RefuseUnrepresentable(const std::u16string& Passphrase, const std::string& 
 
 TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Hash) {
     TJobSecrets secrets{Cipher, Hash, Params.Passphrase, {}, {}, {}};
-    secrets.passBytes.reserve(Params.Passphrase.size() * 4 + 16);
-
-    JobPassphraseBytes(Params.Passphrase, Params.CodePage, secrets.passBytes);
+    secrets.passBytes = JobPassphraseBytes(Params.Passphrase, Params.CodePage);
     // Decryption hashes such characters as "?" as the old systems did; a new file is never made
     // with a passphrase that other passphrases would open as well.
     if (Params.ModeEncrypt)
@@ -281,11 +281,11 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
         }
 
         // The key: derived, then the passphrase bytes are wiped at once.
-        secrets.digest.assign(static_cast<size_t>(Hash.HashSize() / 8), 0);
+        secrets.digest.resize(static_cast<size_t>(Hash.HashSize() / 8));
         Hash.Init();
         Hash.Update(salt, kSaltSize);
-        Hash.UpdateStr(secrets.passBytes);
-        SecureZero(secrets.passBytes.data(), secrets.passBytes.capacity());
+        Hash.Update(secrets.passBytes.data(), static_cast<uint32_t>(secrets.passBytes.size()));
+        secrets.passBytes.clear();
         Hash.Final(secrets.digest.data());
         const int64_t expected = in.sizeKnown ? inputSize - input->Position() : -1;
         Cipher.Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), block ? iv.data() : nullptr);
@@ -300,7 +300,7 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
                 secrets.twin->SetCipherMode(cmCBC);
             }
         }
-        SecureZero(secrets.digest.data(), secrets.digest.size());
+        secrets.digest.clear();
         ScrubStack();
 
         // Only now is anything created.

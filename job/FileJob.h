@@ -13,6 +13,7 @@
 #include "crypto/cipher/cipher.h"
 #include "crypto/hashes/hash.h"
 #include "job/JobError.h"
+#include "platform/Secret.h"
 
 enum class TJobOutcome { Completed, Cancelled };
 
@@ -45,8 +46,8 @@ uint32_t HeaderSize(const TDCP_cipher& Cipher);
 uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash);
 
 // The bytes a passphrase is hashed as: its text in CodePage (empty: the system code page).
-// Raises EFileJob for an empty passphrase or an unknown code page. The caller wipes Out.
-void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage, std::string& Out);
+// Raises EFileJob for an empty passphrase or an unknown code page.
+TSecretBytes JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage);
 
 // Checks the input and the output name as RunFileJob does, creating nothing, so that a front end
 // can refuse before it asks for a passphrase. RunFileJob checks everything again.

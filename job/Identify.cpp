@@ -20,10 +20,10 @@ constexpr size_t kLongestHeader = kSaltBytes + 16;
 
 
 // Hash(salt || passphrase bytes) into digest, which must hold HashSize / 8 bytes. Burns the hash.
-void DeriveDigest(TDCP_hash& hash, const uint8_t* salt, const std::string& passBytes, uint8_t* digest) {
+void DeriveDigest(TDCP_hash& hash, const uint8_t* salt, const TSecretBytes& passBytes, uint8_t* digest) {
     hash.Init();
     hash.Update(salt, kSaltBytes);
-    hash.UpdateStr(passBytes);
+    hash.Update(passBytes.data(), static_cast<uint32_t>(passBytes.size()));
     hash.Final(digest);
     hash.Burn();
 }
@@ -61,12 +61,10 @@ TVerdict DecryptAndJudge(const uint8_t* file, size_t size, TDCP_cipher& cipher, 
 
 // Everything identify must leave clean.
 struct TIdentifySecrets {
-    std::string passBytes;
-    std::vector<uint8_t> digest;
+    TSecretBytes passBytes;
+    TSecretBytes digest;
     std::vector<uint8_t> plain = std::vector<uint8_t>(kVerdictHeadBytes);
     ~TIdentifySecrets() {
-        SecureZero(passBytes.data(), passBytes.capacity());
-        SecureZero(digest.data(), digest.size());
         SecureZero(plain.data(), plain.size());
         ScrubStack();
     }
@@ -107,13 +105,13 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
         TDCP_hash& h;
         ~TBurnHash() { h.Burn(); }
     } burnHash{Hash};
-    JobPassphraseBytes(Passphrase, CodePage, secrets.passBytes);
+    secrets.passBytes = JobPassphraseBytes(Passphrase, CodePage);
     const auto* file = static_cast<const uint8_t*>(File);
     if (Size < kSaltBytes) {
         Cipher.Burn();
         return TVerdict{};
     }
-    secrets.digest.assign(static_cast<size_t>(Hash.HashSize() / 8), 0);
+    secrets.digest.resize(static_cast<size_t>(Hash.HashSize() / 8));
     DeriveDigest(Hash, file, secrets.passBytes, secrets.digest.data());
     return DecryptAndJudge(file, Size, Cipher, secrets.digest.data(), JobKeyBits(Cipher, Hash), Describe,
                            secrets.plain);
@@ -122,7 +120,7 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
 std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const std::u16string& Passphrase,
                                            const std::string& CodePage) {
     TIdentifySecrets secrets;
-    JobPassphraseBytes(Passphrase, CodePage, secrets.passBytes);
+    secrets.passBytes = JobPassphraseBytes(Passphrase, CodePage);
     std::vector<TIdentifiedPair> found;
     if (Size < kSaltBytes)
         return found;
@@ -133,7 +131,7 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
         ciphers.emplace_back(c.Create());
     for (const TDCP_hashclass& h : HashClasses()) {
         std::unique_ptr<TDCP_hash> hash(h.Create());
-        secrets.digest.assign(static_cast<size_t>(hash->HashSize() / 8), 0);
+        secrets.digest.resize(static_cast<size_t>(hash->HashSize() / 8));
         DeriveDigest(*hash, file, secrets.passBytes, secrets.digest.data());
         for (size_t i = 0; i < ciphers.size(); ++i) {
             TVerdict v = DecryptAndJudge(file, Size, *ciphers[i], secrets.digest.data(),
@@ -141,7 +139,7 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
             if (v.Plausible)
                 found.push_back({&CipherClasses()[i], &h, std::move(v)});
         }
-        SecureZero(secrets.digest.data(), secrets.digest.size());
+        secrets.digest.clear();
     }
     std::stable_sort(found.begin(), found.end(), [](const TIdentifiedPair& a, const TIdentifiedPair& b) {
         return a.Verdict.Score > b.Verdict.Score;
