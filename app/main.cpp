@@ -3,8 +3,10 @@
 // end; anything else runs the window, with a file and direction preselected when the first
 // argument names an existing file.
 #include <csignal>
+#include <cstdlib>
 
 #include "app/StartUp.h"
+#include "app/ThreadTaf.h"
 #include "app/uMain.h"
 #include "platform/Secret.h"
 #include "platform/ui/Application.h"
@@ -25,6 +27,9 @@ int main(int argc, char** argv) {
     SetProgramCommandLine(line);
 
     TApplication app(argc, argv);
+    // When the display goes away the toolkit ends the process from inside its message loop; a
+    // running job still removes its temporary first.
+    std::atexit(StopJobAtExit);
     app.SetIcon(":/icons/lockvane.svg");
     app.SetDesktopFileName(LOCKVANE_APP_ID);
     TfrmMain form;
