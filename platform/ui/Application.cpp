@@ -34,9 +34,16 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
     std::vector<std::string> files;
     if (!mime || !mime->hasUrls())
         return files;
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile())
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // The name as bytes, as the file manager percent-encoded them: a name that is not UTF-8
+        // would not survive being made text first.
+        if (url.host().isEmpty())
+            files.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+        else
             files.push_back(url.toLocalFile().toStdString());
+    }
     return files;
 }
 
