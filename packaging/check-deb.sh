@@ -33,8 +33,14 @@ dpkg-deb -x "$deb" "$work/root"
 # The verbs start the program where the package puts it.
 grep -q '^Exec="/usr/bin/lockvane" %f "/encrypt"$' "$work/root/usr/share/kio/servicemenus/EncryptWithLockvane.desktop" ||
     fail "the Dolphin verb does not start /usr/bin/lockvane"
-# The menu entry claims no file type: it must not become the handler of unknown files.
-grep -q '^MimeType=' "$work/root/usr/share/applications/"*.desktop && fail "the menu entry claims file types"
+# The menu entry claims the authenticated format's type and nothing else: it must not become the
+# handler of unknown files. The type itself and its icon come with the package.
+mimetypes=$(grep '^MimeType=' "$work/root/usr/share/applications/"*.desktop || true)
+[ "$mimetypes" = "MimeType=application/x-lockvane;" ] || fail "the menu entry claims '$mimetypes'"
+grep -q 'type="application/x-lockvane"' "$work/root/usr/share/mime/packages/"*.xml ||
+    fail "the package does not define application/x-lockvane"
+[ -f "$work/root/usr/share/icons/hicolor/scalable/mimetypes/application-x-lockvane.svg" ] ||
+    fail "the file type has no icon"
 head -n 1 "$work/root/usr/share/doc/lockvane/copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format"
