@@ -134,7 +134,13 @@ TEST(CliSecrets, WhileAJobRunsTheProcessIsNotDumpableAndHoldsNoPassphrase) {
     ASSERT_NE(real, 0u) << "the job runs as root: dumpability cannot be seen";
     EXPECT_EQ(st.st_uid, 0u) << "/proc/PID/mem belongs to the process's user: it is dumpable";
 
-    if (root) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers keep freed memory in quarantine and copies of their own.
+    const bool scan = false;
+#else
+    const bool scan = root;  // a process that is not dumpable is open to root only
+#endif
+    if (scan) {
         const std::string memory = ReadableMemory(pid);
         EXPECT_GT(memory.size(), 100000u);
         EXPECT_EQ(memory.find(passphrase), std::string::npos) << "the passphrase in 8-bit text";
