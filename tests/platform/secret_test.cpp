@@ -89,10 +89,12 @@ TEST(SecretBytes, StorageIsLockedOutOfCoreDumpsAndReleasedWhenCleared) {
     const std::string flags = VmFlagsOf(s.data());
     ASSERT_FALSE(flags.empty()) << "no mapping holds the secret";
     EXPECT_NE(flags.find(" dd"), std::string::npos) << flags;  // MADV_DONTDUMP
+#if !defined(__SANITIZE_ADDRESS__)  // its mlock does nothing and reports success
     if (s.locked())
         EXPECT_NE(flags.find(" lo"), std::string::npos) << flags;
     else
         EXPECT_EQ(flags.find(" lo"), std::string::npos) << flags;
+#endif
     // Its pages are for it alone: once cleared they are no longer mapped at all.
     const uint8_t* storage = s.data();
     s.clear();
