@@ -522,9 +522,9 @@ void TfrmMain::ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled, co
         boxPassphrase->SetText("");
         boxConfirmPassphrase->SetText("");
         MessageDlg(ModeEncrypt ? "File encrypted" : "File Decrypted", mtInformation, mbOK);
-    }
-    else
+    } else {
         MessageDlg(WithReason("An error occurred while processing the file", Reason), mtError, mbOK);
+    }
 }
 
 void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
