@@ -1,7 +1,8 @@
 // Update throughput of every hash on 64 KiB buffers, each next to an independent implementation
 // of the same algorithm in the same run: libgcrypt for MD4, MD5, RIPEMD-160, SHA-1, SHA-256,
 // SHA-384, SHA-512 and Tiger, Crypto++ for RIPEMD-128 and mhash for HAVAL (libgcrypt has
-// neither). A table of ratios (ours / peer) follows the usual output.
+// neither), and OpenSSL for MD4 (its legacy provider) and MD5. A table of ratios (ours / peer)
+// follows the usual output.
 //
 // libgcrypt runs several of these on SHA-NI, SSSE3, AVX, AVX2 or BMI2 code where the processor
 // has it. By default those paths are switched off so portable code is compared with portable
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <gcrypt.h>
 #include <mhash.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
 
 #include <cryptopp/ripemd.h>
 
@@ -142,6 +145,35 @@ void BM_MhashHaval256Public(benchmark::State& state) {
     state.SetLabel("3 passes");
 }
 
+// OpenSSL's EVP digest, MD4 from the legacy provider.
+void BM_OpenSSL(benchmark::State& state, const char* name) {
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER_load(nullptr, "default");
+    EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+    if (!md) {
+        state.SkipWithError("OpenSSL digest unavailable");
+        return;
+    }
+    const std::vector<uint8_t> data = BenchData();
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex2(ctx, md, nullptr);
+    for (auto _ : state) {
+        EVP_DigestUpdate(ctx, data.data(), data.size());
+        benchmark::ClobberMemory();
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx, digest, &len);
+    benchmark::DoNotOptimize(digest);
+    EVP_MD_CTX_free(ctx);
+    EVP_MD_free(md);
+    SetThroughput(state, data.size());
+}
+
+std::function<void(benchmark::State&)> OpenSsl(const char* name) {
+    return [name](benchmark::State& state) { BM_OpenSSL(state, name); };
+}
+
 struct Peer {
     const char* algorithm;  // the list name of our class
     std::string peerName;
@@ -162,7 +194,8 @@ int main(int argc, char** argv) {
 
     const char* haval = "Haval (256bit, 5 passes)";
     const std::vector<Peer> peers = {
-        {"MD4", gcryptName, Gcrypt(GCRY_MD_MD4)},          {"MD5", gcryptName, Gcrypt(GCRY_MD_MD5)},
+        {"MD4", gcryptName, Gcrypt(GCRY_MD_MD4)},          {"MD4", "OpenSSL", OpenSsl("MD4")},
+        {"MD5", gcryptName, Gcrypt(GCRY_MD_MD5)},          {"MD5", "OpenSSL", OpenSsl("MD5")},
         {"RipeMD-128", "Crypto++", BM_CryptoppRipemd128},  {"RipeMD-160", gcryptName, Gcrypt(GCRY_MD_RMD160)},
         {"SHA1", gcryptName, Gcrypt(GCRY_MD_SHA1)},        {"SHA256", gcryptName, Gcrypt(GCRY_MD_SHA256)},
         {"SHA384", gcryptName, Gcrypt(GCRY_MD_SHA384)},    {"SHA512", gcryptName, Gcrypt(GCRY_MD_SHA512)},

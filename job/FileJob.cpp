@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <typeinfo>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/WriteBehindStream.h"
 #include "job/Pipeline.h"
 #include "platform/CodePage.h"
+#include "platform/CpuBudget.h"
 #include "platform/Random.h"
 #include "platform/Secret.h"
 #include "platform/SecureWipe.h"
@@ -167,8 +169,8 @@ bool RunUnknownSize(TDCP_cipher& cipher, TStream& in, TStream& out, bool encrypt
 }
 
 
-// A second instance of the cipher's class for decrypting on two cores, or null when the class is
-// not one of the registered ones.
+// A further instance of the cipher's class for decrypting on another core, or null when the class
+// is not one of the registered ones.
 std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_cipher& cipher) {
     for (const TDCP_cipherclass& c : CipherClasses()) {
         if (c.GetId() != cipher.Id() || !c.IsBlockCipher())
@@ -187,13 +189,13 @@ struct TJobSecrets {
     std::u16string& passphrase;
     TSecretBytes digest;
     TSecretBytes passBytes;
-    std::unique_ptr<TDCP_blockcipher> twin;
+    std::vector<std::unique_ptr<TDCP_blockcipher>> helpers;
 
     ~TJobSecrets() {
         SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
         cipher.Burn();
-        if (twin)
-            twin->Burn();
+        for (auto& h : helpers)
+            h->Burn();
         hash.Burn();
         ScrubStack();
     }
@@ -291,13 +293,18 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
         Cipher.Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), block ? iv.data() : nullptr);
         if (block)
             block->SetCipherMode(cmCBC);
-        // Decryption that spans more than one piece of work also runs on a second core, with a
-        // second instance keyed the same way.
-        if (!Params.ModeEncrypt && block && expected > PipelineShapeFor(Cipher, expected).Unit) {
-            secrets.twin = NewTwin(Cipher);
-            if (secrets.twin) {
-                secrets.twin->Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), iv.data());
-                secrets.twin->SetCipherMode(cmCBC);
+        // Decryption that spans more than one piece of work runs on every core the process may
+        // use (no more than there are pieces), each with an instance keyed the same way.
+        const int64_t unit = PipelineShapeFor(Cipher, expected).Unit;
+        if (!Params.ModeEncrypt && block && expected > unit) {
+            const int64_t cores = std::min<int64_t>(UsableCpuCount(), (expected + unit - 1) / unit);
+            for (int64_t k = 1; k < cores; ++k) {
+                std::unique_ptr<TDCP_blockcipher> helper = NewTwin(Cipher);
+                if (!helper)
+                    break;
+                helper->Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), iv.data());
+                helper->SetCipherMode(cmCBC);
+                secrets.helpers.push_back(std::move(helper));
             }
         }
         secrets.digest.clear();
@@ -328,7 +335,10 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
             target.WriteBuffer(salt, kSaltSize);
             target.WriteBuffer(iv.data(), blockBytes);
         }
-        const int64_t done = RunPipeline(Cipher, secrets.twin.get(), Params.ModeEncrypt, *input, target, expected);
+        std::vector<TDCP_cipher*> helpers;
+        for (auto& h : secrets.helpers)
+            helpers.push_back(h.get());
+        const int64_t done = RunPipeline(Cipher, helpers, Params.ModeEncrypt, *input, target, expected);
 
         // A cancel that came after the last chunk leaves a complete output.
         if (Cipher.CancelByCallingThread() && done < expected) {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -10,6 +12,8 @@
 #include "crypto/cipher/blockcipher.h"
 #include "job/FileJob.h"
 #include "platform/CodePage.h"
+#include "platform/CpuBudget.h"
+#include "platform/WorkerThread.h"
 #include "platform/SecureWipe.h"
 #include "verdict/RepeatedBlock.h"
 
@@ -125,22 +129,81 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
     if (Size < kSaltBytes)
         return found;
     const auto* file = static_cast<const uint8_t*>(File);
+    const std::vector<TDCP_cipherclass>& cipherClasses = CipherClasses();
+    const std::vector<TDCP_hashclass>& hashClasses = HashClasses();
 
-    std::vector<std::unique_ptr<TDCP_cipher>> ciphers;
-    for (const TDCP_cipherclass& c : CipherClasses())
-        ciphers.emplace_back(c.Create());
-    for (const TDCP_hashclass& h : HashClasses()) {
-        std::unique_ptr<TDCP_hash> hash(h.Create());
-        secrets.digest.resize(static_cast<size_t>(hash->HashSize() / 8));
-        DeriveDigest(*hash, file, secrets.passBytes, secrets.digest.data());
-        for (size_t i = 0; i < ciphers.size(); ++i) {
-            TVerdict v = DecryptAndJudge(file, Size, *ciphers[i], secrets.digest.data(),
-                                         JobKeyBits(*ciphers[i], *hash), true, secrets.plain);
-            if (v.Plausible)
-                found.push_back({&CipherClasses()[i], &h, std::move(v)});
-        }
-        secrets.digest.clear();
+    // Every hash's digest once, side by side in one buffer, with its key size per cipher.
+    // (Sized before any is computed: growing the buffer later would free a copy unwiped.)
+    std::vector<std::unique_ptr<TDCP_hash>> hashes;
+    std::vector<size_t> digestAt;
+    std::vector<uint32_t> hashBits;
+    size_t digestBytes = 0;
+    for (const TDCP_hashclass& h : hashClasses) {
+        hashes.emplace_back(h.Create());
+        digestAt.push_back(digestBytes);
+        hashBits.push_back(static_cast<uint32_t>(hashes.back()->HashSize()));
+        digestBytes += static_cast<size_t>(hashes.back()->HashSize() / 8);
     }
+    secrets.digest.resize(digestBytes);
+    for (size_t h = 0; h < hashes.size(); ++h)
+        DeriveDigest(*hashes[h], file, secrets.passBytes, secrets.digest.data() + digestAt[h]);
+    secrets.passBytes.clear();
+
+    // The pairs spread over the processors this process may use: each worker takes the next pair
+    // not yet taken, with cipher instances (made when first needed: pairs go cipher by cipher) and
+    // a buffer of its own; verdicts land at the pair's index, so the order of equal scores stays
+    // the registry's.
+    const size_t pairs = hashClasses.size() * cipherClasses.size();
+    std::vector<TVerdict> verdicts(pairs);
+    std::atomic<size_t> next{0};
+    auto work = [&](std::vector<uint8_t>& plain) {
+        std::vector<std::unique_ptr<TDCP_cipher>> ciphers(cipherClasses.size());
+        for (size_t taken; (taken = next.fetch_add(1)) < pairs;) {
+            const size_t c = taken / hashClasses.size(), h = taken % hashClasses.size();
+            const size_t pair = h * cipherClasses.size() + c;
+            if (!ciphers[c])
+                ciphers[c].reset(cipherClasses[c].Create());
+            const uint32_t keyBits = static_cast<uint32_t>(std::min<int64_t>(ciphers[c]->MaxKeySize(), hashBits[h]));
+            verdicts[pair] =
+                DecryptAndJudge(file, Size, *ciphers[c], secrets.digest.data() + digestAt[h], keyBits, true, plain);
+        }
+    };
+    const size_t workers = std::min<size_t>(UsableCpuCount(), pairs);
+    std::vector<std::vector<uint8_t>> buffers(workers - 1, std::vector<uint8_t>(kVerdictHeadBytes));
+    struct TWipeBuffers {
+        std::vector<std::vector<uint8_t>>& b;
+        ~TWipeBuffers() {
+            for (auto& v : b)
+                SecureZero(v.data(), v.size());
+        }
+    } wipeBuffers{buffers};
+    std::vector<std::unique_ptr<TWorkerThread>> threads;
+    for (size_t w = 0; w + 1 < workers; ++w) {
+        threads.push_back(std::make_unique<TWorkerThread>());
+        threads.back()->Post([&work, &buffers, w] { work(buffers[w]); });
+    }
+    std::exception_ptr error;
+    try {
+        work(secrets.plain);
+    } catch (...) {
+        error = std::current_exception();
+        next = pairs;
+    }
+    for (auto& t : threads) {
+        try {
+            t->Wait();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+
+    for (size_t pair = 0; pair < pairs; ++pair)
+        if (verdicts[pair].Plausible)
+            found.push_back({&cipherClasses[pair % cipherClasses.size()], &hashClasses[pair / cipherClasses.size()],
+                             std::move(verdicts[pair])});
     std::stable_sort(found.begin(), found.end(), [](const TIdentifiedPair& a, const TIdentifiedPair& b) {
         return a.Verdict.Score > b.Verdict.Score;
     });

@@ -8,6 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <functional>
 
 #include "crypto/cipher/blockcipher.h"
 #include "platform/SecureWipe.h"
@@ -288,6 +295,267 @@ int64_t TPipeline::Run() {
     return pos;
 }
 
+// Decryption on many cores. A unit's decryption needs only its own ciphertext and the ciphertext
+// block before it, so the reader keeps a copy of each unit's last block as it arrives and any
+// worker can decrypt any unit that has been read, with an instance of its own set to that block.
+// Workers take units in order and finish them in any order; the stream offset below which every
+// unit is finished moves on as they do. A regular output file is written by the workers
+// themselves at each unit's offset (pwrite), so that writing runs on as many cores as decrypting;
+// any other output is written in order by one writing thread. Progress and cancel are handled on
+// the calling thread at each chunk boundary, as the engine does.
+class TPoolDecryption {
+public:
+    TPoolDecryption(std::vector<TDCP_blockcipher*> ciphers, TStream& in, TStream& out, int64_t size,
+                    const TPipelineShape& shape)
+        : fCiphers(std::move(ciphers)),
+          fBlockBytes(static_cast<uint32_t>(fCiphers[0]->BlockSize() / 8)),
+          fIn(in),
+          fOut(out),
+          fSize(size),
+          fUnit(shape.Unit),
+          fPiece(shape.Piece),
+          fSlots(static_cast<uint32_t>(std::max<size_t>(shape.Capacity / shape.Unit, 2 * fCiphers.size() + 2))),
+          fRing(fSlots * fUnit),
+          fChain((fSlots + 1) * 16),
+          fFinished(fSlots, false) {
+        if (auto* file = dynamic_cast<TFileStream*>(&out)) {
+            struct stat st{};
+            // A descriptor opened for appending would put every positioned write at the end.
+            const int flags = ::fcntl(file->Handle(), F_GETFL);
+            if (::fstat(file->Handle(), &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && !(flags & O_APPEND)) {
+                fFd = file->Handle();
+                fBase = file->Position();
+            }
+        }
+    }
+    ~TPoolDecryption() { SecureZero(fChain.data(), fChain.size()); }
+
+    int64_t Run();
+
+private:
+    uint8_t* Slot(int64_t unit) { return fRing.At(unit % fSlots * fUnit, fSlots * fUnit); }
+    // One entry more than slots: the entry for unit u + 1 is written when unit u arrives, which
+    // needs unit u - fSlots stored, so unit u + 1 - (fSlots + 1) has taken its entry already.
+    uint8_t* Chain(int64_t unit) { return fChain.data() + unit % (fSlots + 1) * 16; }
+    int64_t UnitStart(int64_t unit) const { return unit * fUnit; }
+    void ReadLoop();
+    void WorkLoop(TDCP_blockcipher& cipher);
+    void WriteLoop();
+    void Fail(std::exception_ptr error);
+    void PositionedWrite(const uint8_t* p, uint32_t n, int64_t offset);
+
+    std::vector<TDCP_blockcipher*> fCiphers;
+    const uint32_t fBlockBytes;
+    TStream& fIn;
+    TStream& fOut;
+    const int64_t fSize;
+    const uint32_t fUnit;
+    const uint32_t fPiece;
+    const uint32_t fSlots;
+    TRing fRing;
+    std::vector<uint8_t> fChain;  // per unit in flight: the ciphertext block before it
+    int fFd = -1;                 // a regular output file the workers write at offsets, or -1
+    int64_t fBase = 0;
+
+    // Stream offsets and units: below fRead is in the ring; units below fClaimed are taken by a
+    // worker; below fDone every unit is finished (and, with pwrite, stored); below fWritten stored
+    // by the writing thread. A slot is free again once its unit is stored.
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    int64_t fRead = 0;
+    int64_t fClaimed = 0;
+    int64_t fDone = 0;
+    int64_t fWritten = 0;
+    int64_t fReleased = 0;  // the writing thread stores nothing past this chunk boundary yet
+    std::vector<bool> fFinished;
+    bool fInputEnded = false;
+    bool fStop = false;
+    std::exception_ptr fError;
+};
+
+void TPoolDecryption::Fail(std::exception_ptr error) {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (!fError)
+        fError = error;
+    fStop = true;
+    fChanged.notify_all();
+}
+
+void TPoolDecryption::ReadLoop() {
+    try {
+        std::unique_lock<std::mutex> lock(fLock);
+        while (fRead < fSize) {
+            const int64_t unit = fRead / fUnit;
+            // The unit's slot is free once the unit it held last is stored.
+            fChanged.wait(lock, [&] { return fStop || unit < (fFd >= 0 ? fDone : fWritten) / fUnit + fSlots; });
+            if (fStop)
+                return;
+            const int64_t pos = fRead;
+            lock.unlock();
+            const int64_t unitEnd = std::min(UnitStart(unit) + fUnit, fSize);
+            const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(fPiece, unitEnd - pos));
+            uint8_t* p = Slot(unit) + (pos - UnitStart(unit));
+            const uint32_t got = ReadFully(fIn, p, want);
+            // The block before the next unit, copied before any worker may decrypt it in place.
+            if (pos + got == unitEnd && unitEnd < fSize && unitEnd - UnitStart(unit) >= fBlockBytes)
+                std::memcpy(Chain(unit + 1), Slot(unit) + (unitEnd - UnitStart(unit) - fBlockBytes), fBlockBytes);
+            lock.lock();
+            fRead += got;
+            fChanged.notify_all();
+            if (got < want)
+                break;
+        }
+        fInputEnded = true;
+        fChanged.notify_all();
+    } catch (...) {
+        Fail(std::current_exception());
+    }
+}
+
+void TPoolDecryption::PositionedWrite(const uint8_t* p, uint32_t n, int64_t offset) {
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fFd, p, n, static_cast<off_t>(offset));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            throw EWriteError("Cannot write file: " + std::string(std::strerror(w < 0 ? errno : ENOSPC)),
+                              w < 0 ? errno : ENOSPC);
+        p += w;
+        n -= static_cast<uint32_t>(w);
+        offset += w;
+    }
+}
+
+void TPoolDecryption::WorkLoop(TDCP_blockcipher& cipher) {
+    try {
+        std::unique_lock<std::mutex> lock(fLock);
+        for (;;) {
+            // The next unit, once it has been read whole (or the input ended inside it).
+            fChanged.wait(lock, [&] {
+                return fStop || fInputEnded || UnitStart(fClaimed) >= fSize ||
+                       fRead >= std::min(UnitStart(fClaimed) + fUnit, fSize);
+            });
+            // Nothing left: the data is all taken, or the input ended before this unit.
+            if (fStop || UnitStart(fClaimed) >= std::min(fSize, fRead))
+                return;
+            const int64_t unit = fClaimed++;
+            const int64_t start = UnitStart(unit);
+            const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(start + fUnit, fRead) - start);
+            lock.unlock();
+            uint8_t* p = Slot(unit);
+            cipher.SetIV(Chain(unit));
+            cipher.Decrypt(p, p, n);
+            if (fFd >= 0)
+                PositionedWrite(p, n, fBase + start);
+            lock.lock();
+            fFinished[unit % fSlots] = true;
+            while (fDone < std::min(fSize, fRead) && fFinished[(fDone / fUnit) % fSlots]) {
+                fFinished[(fDone / fUnit) % fSlots] = false;
+                fDone = std::min({fDone + fUnit, fSize, fRead});
+            }
+            fChanged.notify_all();
+        }
+    } catch (...) {
+        Fail(std::current_exception());
+    }
+}
+
+void TPoolDecryption::WriteLoop() {
+    try {
+        std::unique_lock<std::mutex> lock(fLock);
+        for (;;) {
+            // Not past the chunk boundary the calling thread has yet to check for a cancel.
+            fChanged.wait(lock, [&] { return fStop || fWritten < std::min(fDone, fReleased); });
+            if (fStop)
+                return;
+            const int64_t pos = fWritten;
+            const int64_t unit = pos / fUnit;
+            const uint32_t n = static_cast<uint32_t>(
+                std::min<int64_t>({fPiece, std::min(fDone, fReleased) - pos, UnitStart(unit) + fUnit - pos}));
+            lock.unlock();
+            fOut.WriteBuffer(Slot(unit) + (pos - UnitStart(unit)), n);
+            lock.lock();
+            fWritten += n;
+            fChanged.notify_all();
+        }
+    } catch (...) {
+        Fail(std::current_exception());
+    }
+}
+
+int64_t TPoolDecryption::Run() {
+    fCiphers[0]->GetIV(Chain(0));
+    std::vector<std::unique_ptr<TWorkerThread>> threads;
+    auto start = [&](std::function<void()> task) {
+        threads.push_back(std::make_unique<TWorkerThread>());
+        threads.back()->Post(std::move(task));
+    };
+    auto stopAll = [&] {
+        {
+            std::lock_guard<std::mutex> lock(fLock);
+            fStop = true;
+            fChanged.notify_all();
+        }
+        for (auto& t : threads) {
+            try {
+                t->Wait();
+            } catch (...) {
+            }
+        }
+        fRing.Touched(static_cast<int64_t>(fSlots) * fUnit);
+    };
+    const int64_t chunk = std::min<int64_t>(fSize, kStreamChunkSize);
+    const int64_t fullChunks = fSize / chunk;
+    int64_t pos = 0;
+    try {
+        fReleased = std::min(chunk, fSize);
+        start([this] { ReadLoop(); });
+        for (TDCP_blockcipher* c : fCiphers)
+            start([this, c] { WorkLoop(*c); });
+        if (fFd < 0)
+            start([this] { WriteLoop(); });
+        TDCP_cipher& caller = *fCiphers[0];
+        std::unique_lock<std::mutex> lock(fLock);
+        for (;;) {
+            const int64_t next = fReleased;
+            fChanged.wait(lock, [&] { return fError || fDone >= next || (fInputEnded && fDone == fRead); });
+            if (fError)
+                break;
+            pos = std::min(next, fDone);
+            if (pos < next)
+                break;  // the input ended early
+            if (pos % chunk == 0 && pos / chunk <= fullChunks) {
+                lock.unlock();
+                const bool cancelled = caller.CancelByCallingThread();
+                if (!cancelled && caller.OnProgressEvent())
+                    caller.OnProgressEvent()(&caller, StreamProgress(pos / chunk, fullChunks));
+                lock.lock();
+                if (cancelled)
+                    break;
+            }
+            if (pos >= fSize)
+                break;
+            fReleased = std::min(pos + chunk, fSize);
+            fChanged.notify_all();
+        }
+        // Everything up to where the job stopped is stored before the threads go.
+        fChanged.wait(lock, [&] { return fError || fFd >= 0 || fWritten >= pos; });
+    } catch (...) {
+        stopAll();
+        throw;
+    }
+    stopAll();
+    if (fError)
+        std::rethrow_exception(fError);
+    if (fFd >= 0) {
+        // Workers may have stored units past a cancel point: the output ends where the job stopped.
+        if (fDone > pos)
+            fOut.SetSize(fBase + pos);
+        fOut.SetPosition(fBase + pos);
+    }
+    return pos;
+}
+
 }  // namespace
 
 bool CanSplitDecryption(const TDCP_cipher& Cipher) {
@@ -306,10 +574,28 @@ TPipelineShape PipelineShapeFor(const TDCP_cipher& Cipher, int64_t Size) {
 
 int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size,
                     const TPipelineShape& Shape) {
+    return RunPipeline(Cipher, Twin ? std::vector<TDCP_cipher*>{Twin} : std::vector<TDCP_cipher*>{}, Encrypting, In,
+                       Out, Size, Shape);
+}
+
+int64_t RunPipeline(TDCP_cipher& Cipher, const std::vector<TDCP_cipher*>& Helpers, bool Encrypting, TStream& In,
+                    TStream& Out, int64_t Size, const TPipelineShape& Shape) {
     if (Size <= 0)
         return 0;
-    TPipeline pipeline(Cipher, Twin, Encrypting, In, Out, Size, Shape);
+    if (!Helpers.empty() && !Encrypting && CanSplitDecryption(Cipher) && Size > Shape.Unit) {
+        std::vector<TDCP_blockcipher*> ciphers{static_cast<TDCP_blockcipher*>(&Cipher)};
+        for (TDCP_cipher* h : Helpers)
+            ciphers.push_back(static_cast<TDCP_blockcipher*>(h));
+        TPoolDecryption pool(std::move(ciphers), In, Out, Size, Shape);
+        return pool.Run();
+    }
+    TPipeline pipeline(Cipher, Helpers.empty() ? nullptr : Helpers[0], Encrypting, In, Out, Size, Shape);
     return pipeline.Run();
+}
+
+int64_t RunPipeline(TDCP_cipher& Cipher, const std::vector<TDCP_cipher*>& Helpers, bool Encrypting, TStream& In,
+                    TStream& Out, int64_t Size) {
+    return RunPipeline(Cipher, Helpers, Encrypting, In, Out, Size, PipelineShapeFor(Cipher, Size));
 }
 
 int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size) {

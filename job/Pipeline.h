@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "crypto/cipher/cipher.h"
 #include "platform/Streams.h"
@@ -37,6 +38,15 @@ TPipelineShape PipelineShapeFor(const TDCP_cipher& Cipher, int64_t Size);
 int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size);
 int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size,
                     const TPipelineShape& Shape);
+
+// The same with any number of helpers, each a further instance of Cipher's class keyed with the
+// same key: a decryption of more than one unit then runs on 1 + Helpers.size() cores, units taken
+// in order by whichever core is free, and a regular output file is written at each unit's offset
+// by the core that decrypted it. Encryption runs on one core whatever the helpers (CBC chains).
+int64_t RunPipeline(TDCP_cipher& Cipher, const std::vector<TDCP_cipher*>& Helpers, bool Encrypting, TStream& In,
+                    TStream& Out, int64_t Size);
+int64_t RunPipeline(TDCP_cipher& Cipher, const std::vector<TDCP_cipher*>& Helpers, bool Encrypting, TStream& In,
+                    TStream& Out, int64_t Size, const TPipelineShape& Shape);
 
 // Whether decryption in the cipher's current mode can be split across a twin.
 bool CanSplitDecryption(const TDCP_cipher& Cipher);

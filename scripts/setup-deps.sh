@@ -26,7 +26,7 @@ test=(
 bench=(
   libbenchmark-dev
   libgcrypt20-dev nettle-dev libssl-dev libcrypto++-dev libmhash-dev php-cli
-  age gnupg openssl time util-linux bc python3
+  age gnupg openssl time util-linux bc python3 ccrypt valgrind
 )
 
 if [ "${LOCKVANE_NO_INSTALL:-0}" = 1 ]; then

@@ -19,25 +19,26 @@ constexpr double kSparseAlpha = 4;
 constexpr double kDenseAlpha = 128;
 
 // A Polya model with the uniform prior over byte values. Every count gets the same term
-// log2 Gamma(count + a) - log2 Gamma(a) with a = Alpha / 256, so the terms of the counts heads
-// usually have are computed once.
+// log2 Gamma(count + a) - log2 Gamma(a) with a = Alpha / 256, so the terms of the small counts
+// are a table, each entry the one before plus log2(count - 1 + a).
 class TUniformPolya {
 public:
     explicit TUniformPolya(double alpha) : fAlpha(alpha), fA(alpha / 256) {
-        for (uint32_t c = 0; c < fTerm.size(); ++c)
-            fTerm[c] = Log2Gamma(c + fA) - Log2Gamma(fA);
+        fTerm[0] = 0;
+        for (uint32_t c = 1; c < fTerm.size(); ++c)
+            fTerm[c] = fTerm[c - 1] + std::log2(c - 1 + fA);
     }
 
     double Bits(const TByteHistogram& h) const {
-        double log2Probability = Log2Gamma(fAlpha) - Log2Gamma(h.Total + fAlpha);
+        double log2Probability = -Log2RisingFactorial(fAlpha, h.Total);
         for (uint32_t c : h.Count)
-            log2Probability += c < fTerm.size() ? fTerm[c] : Log2Gamma(c + fA) - Log2Gamma(fA);
+            log2Probability += c < fTerm.size() ? fTerm[c] : Log2RisingFactorial(fA, c);
         return 8.0 * h.Total + log2Probability;
     }
 
 private:
     double fAlpha, fA;
-    std::array<double, 4096> fTerm;
+    std::array<double, 512> fTerm;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <math.h>  // lgamma_r: std::lgamma writes the global signgam, a race between threads
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace verdict {
@@ -10,12 +11,26 @@ namespace {
 
 constexpr double kLn2 = 0.69314718055994530942;
 
+// ln Gamma(x) for x > 0 without the C library's lgamma, which costs hundreds of instructions
+// a call: below 8 the argument is moved up with Gamma(x) = Gamma(x + n) / (x (x+1) ... (x+n-1)),
+// from 8 on Stirling's series, whose first omitted term is below 1e-11 there.
+double LnGamma(double x) {
+    double shift = 1;
+    while (x < 8) {
+        shift *= x;
+        x += 1;
+    }
+    constexpr double kHalfLn2Pi = 0.91893853320467274178;
+    const double r = 1 / x, r2 = r * r;
+    const double series = r * (1.0 / 12 - r2 * (1.0 / 360 - r2 * (1.0 / 1260 - r2 * (1.0 / 1680))));
+    return (x - 0.5) * std::log(x) - x + kHalfLn2Pi + series - std::log(shift);
+}
+
 // log of the regularised upper incomplete gamma function Q(a, x), accurate in the far tail.
 double LogUpperGamma(double a, double x) {
     if (x <= 0)
         return 0;
-    int sign = 0;
-    const double logPrefix = -x + a * std::log(x) - lgamma_r(a, &sign);
+    const double logPrefix = -x + a * std::log(x) - LnGamma(a);
     if (x < a + 1) {
         // Series for the lower function P; Q = 1 - P.
         double term = 1.0 / a, sum = term;
@@ -52,8 +67,22 @@ double LogUpperGamma(double a, double x) {
 }  // namespace
 
 double Log2Gamma(double x) {
-    int sign = 0;
-    return lgamma_r(x, &sign) / kLn2;
+    if (!(x > 0) || !std::isfinite(x)) {
+        int sign = 0;
+        return lgamma_r(x, &sign) / kLn2;
+    }
+    return LnGamma(x) / kLn2;
+}
+
+double Log2RisingFactorial(double a, uint32_t count) {
+    // Small counts, which are most of them: the product a (a+1) ... (a+count-1) in one logarithm.
+    if (count <= 16) {
+        double product = 1;
+        for (uint32_t k = 0; k < count; ++k)
+            product *= a + k;
+        return std::log2(product);
+    }
+    return Log2Gamma(count + a) - Log2Gamma(a);
 }
 
 double ChiSquareLog2Tail(double X, double Df) {
@@ -68,13 +97,13 @@ void TPolyaScore::Add(uint32_t Count, double Base) {
         return;
     }
     const double a = fAlpha * Base;
-    fLog2Sum += Log2Gamma(Count + a) - Log2Gamma(a);
+    fLog2Sum += Log2RisingFactorial(a, Count);
 }
 
 double TPolyaScore::Log2Probability(uint64_t Total) const {
     if (fImpossible)
         return -std::numeric_limits<double>::infinity();
-    return fLog2Sum + Log2Gamma(fAlpha) - Log2Gamma(static_cast<double>(Total) + fAlpha);
+    return fLog2Sum - Log2RisingFactorial(fAlpha, static_cast<uint32_t>(std::min<uint64_t>(Total, UINT32_MAX)));
 }
 
 }  // namespace verdict

@@ -1,5 +1,6 @@
 #include "verdict/MagicDescription.h"
 
+#include <dlfcn.h>
 #include <magic.h>
 
 #include <mutex>
@@ -8,20 +9,46 @@ namespace verdict {
 
 namespace {
 
+// libmagic, loaded into the process only when a description is first asked for: most commands
+// never print one, and the library and the compression libraries it needs cost more start-up
+// time than the whole encryption of a small file.
+struct TMagicLibrary {
+    void* handle = nullptr;
+    decltype(&magic_open) open = nullptr;
+    decltype(&magic_load) load = nullptr;
+    decltype(&magic_buffer) buffer = nullptr;
+    decltype(&magic_close) close = nullptr;
+
+    TMagicLibrary() {
+        handle = ::dlopen(LOCKVANE_LIBMAGIC_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        open = reinterpret_cast<decltype(open)>(::dlsym(handle, "magic_open"));
+        load = reinterpret_cast<decltype(load)>(::dlsym(handle, "magic_load"));
+        buffer = reinterpret_cast<decltype(buffer)>(::dlsym(handle, "magic_buffer"));
+        close = reinterpret_cast<decltype(close)>(::dlsym(handle, "magic_close"));
+        if (!open || !load || !buffer || !close)
+            open = nullptr;
+    }
+};
+
 // One libmagic handle for the process, its database loaded on first use. A handle may not be
 // used by two threads at once, so calls take turns; they are rare (only for bytes already
 // judged real) and short.
 class TMagic {
 public:
-    TMagic() : fCookie(magic_open(MAGIC_NONE)) {
-        if (fCookie && magic_load(fCookie, nullptr) != 0) {
-            magic_close(fCookie);
+    TMagic() {
+        if (!fLib.open)
+            return;
+        fCookie = fLib.open(MAGIC_NONE);
+        if (fCookie && fLib.load(fCookie, nullptr) != 0) {
+            fLib.close(fCookie);
             fCookie = nullptr;
         }
     }
     ~TMagic() {
         if (fCookie)
-            magic_close(fCookie);
+            fLib.close(fCookie);
     }
     TMagic(const TMagic&) = delete;
     TMagic& operator=(const TMagic&) = delete;
@@ -30,7 +57,7 @@ public:
         if (!fCookie)
             return {};
         std::lock_guard lock(fMutex);
-        const char* text = magic_buffer(fCookie, data, size);
+        const char* text = fLib.buffer(fCookie, data, size);
         std::string result = text ? text : "";
         if (result == "data")
             result.clear();
@@ -38,7 +65,8 @@ public:
     }
 
 private:
-    magic_t fCookie;
+    TMagicLibrary fLib;
+    magic_t fCookie = nullptr;
     std::mutex fMutex;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
 TDCP_rc4::TDCP_rc4(TComponent* AOwner) : TDCP_cipher(AOwner) { Burn(); }
@@ -35,25 +36,55 @@ void TDCP_rc4::Burn() {
 
 void TDCP_rc4::Reset() { std::memcpy(KeyData, KeyOrg, sizeof(KeyData)); }
 
+namespace {
+
+// The keystream XORed over Size bytes, the indices starting at zero. Each step reads the state
+// byte the next step needs before it stores its own swap, and takes the value it stored instead
+// in the one case the swap overwrote it (j landing on the next i), so the next step does not
+// wait for the stores. That case is rare, and a branch for it is faster than a select: gcc would
+// turn it into a conditional move that puts the load back on the chain, hence its attribute.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-if-conversion", "no-if-conversion2")))
+#endif
+void KeystreamXor(uint32_t* __restrict S, const uint8_t* in, uint8_t* out, uint32_t Size) {
+    uint32_t i = 1, j = 0;
+    uint32_t t = S[1];
+    // One step: the keystream byte.
+    auto step = [&]() -> uint64_t {
+        j = (j + t) & 0xFF;
+        const uint32_t u = S[j];
+        const uint32_t next = (i + 1) & 0xFF;
+        uint32_t ahead = S[next];
+        S[i] = u;
+        S[j] = t;
+        const uint64_t k = S[(t + u) & 0xFF];
+        if (__builtin_expect(j == next, 0))
+            ahead = t;
+        t = ahead;
+        i = next;
+        return k;
+    };
+    uint32_t n = 0;
+    // Eight keystream bytes gathered in a word, then one load, XOR and store for eight data bytes.
+    for (; n + 8 <= Size; n += 8) {
+        uint64_t k = 0;
+#pragma GCC unroll 8
+        for (int b = 0; b < 8; ++b)
+            k |= step() << (8 * b);
+        bo::store_le64(out + n, bo::load_le64(in + n) ^ k);
+    }
+    for (; n < Size; ++n)
+        out[n] = static_cast<uint8_t>(in[n] ^ step());
+}
+
+}  // namespace
+
 void TDCP_rc4::Encrypt(const void* Indata, void* Outdata, uint32_t Size) {
     if (!fInitialized)
         throw EDCP_cipher("Cipher not initialized");
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    // The permutation is not reachable through the data pointers; saying so lets the compiler
-    // keep its loads and stores apart from the output's.
-    uint32_t* __restrict S = KeyData;
-    // The indices restart at every call.
-    uint32_t i = 0, j = 0;
-    for (uint32_t n = 0; n < Size; ++n) {
-        i = (i + 1) & 0xFF;
-        const uint32_t t = S[i];
-        j = (j + t) & 0xFF;
-        const uint32_t u = S[j];
-        S[i] = u;
-        S[j] = t;
-        out[n] = static_cast<uint8_t>(in[n] ^ S[(t + u) & 0xFF]);
-    }
+    // The permutation is not reachable through the data pointers (it is this object's own), and
+    // the indices restart at every call.
+    KeystreamXor(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata), Size);
 }
 
 void TDCP_rc4::Decrypt(const void* Indata, void* Outdata, uint32_t Size) { Encrypt(Indata, Outdata, Size); }

@@ -18,4 +18,7 @@ public:
 
 protected:
     void Compress(const uint8_t* Block) override;
+    // Runs of blocks in one loop, the state kept in registers and the message words read where
+    // they lie (no copy of the message on the stack to wipe).
+    void CompressBlocks(const uint8_t* Blocks, uint32_t Count) override;
 };

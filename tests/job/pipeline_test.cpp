@@ -195,4 +195,62 @@ TEST(Pipeline, InputEndingEarlyReturnsWhatWasTransformed) {
     }
 }
 
+// Decryption on many cores: N instances keyed alike, units finished out of order, into memory (one
+// writing thread) and into a regular file (each unit written at its offset by its worker).
+TEST(Pipeline, ManyCoresGiveTheEnginesBytesProgressAndCancelPointIntoMemoryAndFiles) {
+    TempDir dir;
+    auto run = [&](const TDCP_cipherclass& cc, const std::vector<uint8_t>& data, size_t helpers, bool toFile,
+                   const TPipelineShape* shape, bool cancel) {
+        TKeyed k = Keyed(cc, 9, false, cancel);
+        std::vector<std::unique_ptr<TDCP_cipher>> owned;
+        std::vector<TDCP_cipher*> extra;
+        for (size_t h = 0; h < helpers; ++h) {
+            owned.push_back(Keyed(cc, 9, false, false).cipher);
+            extra.push_back(owned.back().get());
+        }
+        TResult r;
+        Record(*k.cipher, r);
+        TMemoryStream in = Input(data);
+        const auto size = static_cast<int64_t>(data.size());
+        if (toFile) {
+            const std::string name = dir.File("out");
+            {
+                TFileStream out(name, fmCreate);
+                out.WriteBuffer("HDR", 3);  // a header before the data, as the job writes none
+                r.count = shape ? RunPipeline(*k.cipher, extra, false, in, out, size, *shape)
+                                : RunPipeline(*k.cipher, extra, false, in, out, size);
+                EXPECT_EQ(out.Position(), 3 + r.count);
+            }
+            r.out = ReadFile(name);
+            EXPECT_EQ(std::string(r.out.begin(), r.out.begin() + 3), "HDR");
+            r.out.erase(r.out.begin(), r.out.begin() + 3);
+        } else {
+            TMemoryStream out;
+            r.count = shape ? RunPipeline(*k.cipher, extra, false, in, out, size, *shape)
+                            : RunPipeline(*k.cipher, extra, false, in, out, size);
+            r.out = out.Data();
+        }
+        return r;
+    };
+    for (const char* name : {"Rijndael", "3DES"}) {
+        const auto small = RandomBytes(4099, 11);
+        for (size_t helpers : {size_t{1}, size_t{3}, size_t{7}}) {
+            for (bool toFile : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " helpers " + std::to_string(helpers) + (toFile ? " file" : " memory"));
+                ExpectSame(ViaEngine(Cipher(name), 9, false, small), run(Cipher(name), small, helpers, toFile, &kTinyShape, false));
+            }
+        }
+    }
+    const auto big = RandomBytes(static_cast<size_t>(3 * kChunk + 11), 12);
+    for (bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "file" : "memory");
+        ExpectSame(ViaEngine(Cipher("Twofish"), 9, false, big), run(Cipher("Twofish"), big, 5, toFile, nullptr, false));
+        // The cancel after the second chunk leaves exactly two chunks, also when workers had
+        // already stored units past it.
+        const TResult engine = ViaEngine(Cipher("Twofish"), 9, false, big, true);
+        ASSERT_EQ(engine.count, 2 * kChunk);
+        ExpectSame(engine, run(Cipher("Twofish"), big, 5, toFile, nullptr, true));
+    }
+}
+
 }  // namespace
