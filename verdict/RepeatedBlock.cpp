@@ -19,8 +19,6 @@ size_t ShortestPeriod(const uint8_t* Block, size_t Length) {
     return Length;
 }
 
-bool IsTextByte(uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }
-
 bool RepeatsWithPeriod(const uint8_t* Data, size_t Size, size_t Period) {
     // The first two blocks may differ: block 0 is the IV's, and when a file is read with a
     // cipher whose header is shorter than the one it was made with, block 1 follows random
@@ -33,12 +31,11 @@ bool RepeatsWithPeriod(const uint8_t* Data, size_t Size, size_t Period) {
     for (size_t b = kLeading + 1; b < blocks; ++b)
         if (std::memcmp(block, Data + b * Period, Period) != 0)
             return false;
-    if (ShortestPeriod(block, Period) != Period)
-        return false;
-    for (size_t i = 0; i < Period; ++i)
-        if (!IsTextByte(block[i]))
-            return true;
-    return false;
+    // Zeros, one colour, "ababab": runs that real files hold have shorter periods. A random block
+    // has a shorter one with odds of 2^-32 at most. (Whether the block reads as text says
+    // nothing: one random block in 2000 of 8 bytes does, and one pair in 15 of a damaged file's
+    // would then pass for real.)
+    return ShortestPeriod(block, Period) == Period;
 }
 
 }  // namespace

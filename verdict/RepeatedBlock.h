@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <string>
 
-// True when Head (decrypted bytes) is one 8- or 16-byte block of no recognisable text repeated,
-// apart from the first two blocks and an incomplete last one, over at least four whole blocks. Data
-// whose shortest period is shorter (zeros, one colour, "ababab") is not matched: real files hold
-// such runs.
+// True when Head (decrypted bytes) is one 8- or 16-byte block repeated, apart from the first two
+// blocks and an incomplete last one, over at least four whole blocks, whatever the block holds.
+// Data whose shortest period is shorter (zeros, one colour, "ababab") is not matched: real files
+// hold such runs.
 bool IsRepeatedRandomBlock(const void* Head, size_t Size);
 
 // What is wrong with the body of an encrypted file (the bytes after its header), as it ends a

@@ -50,6 +50,16 @@ TEST(RepeatedBlock, OnePseudoRandomBlockRepeatedIsNoiseAtAnyLength) {
         }
 }
 
+TEST(RepeatedBlock, ABlockThatReadsAsTextIsNoiseToo) {
+    // One random 8-byte block in about 2000 is all printable: a damaged file decrypted with 130
+    // pairs would otherwise pass for text with one of them now and then.
+    for (const char* block : {"abcdefgh", "-- separator --\n", "Kq7%z!Rm"}) {
+        const std::vector<uint8_t> data = Repeated(Text(block), 4096);
+        EXPECT_TRUE(IsRepeatedRandomBlock(data.data(), data.size())) << block;
+        EXPECT_EQ(JudgeDecryption(data.data(), data.size(), false).Kind, TVerdictKind::Noise) << block;
+    }
+}
+
 TEST(RepeatedBlock, RunsThatRealFilesHoldAreNotTakenForIt) {
     const std::vector<uint8_t> zeros(4096, 0);
     const struct {
@@ -59,8 +69,6 @@ TEST(RepeatedBlock, RunsThatRealFilesHoldAreNotTakenForIt) {
         {"zeros", zeros},
         {"one colour, 4-byte pixels", Repeated({0xFF, 0x10, 0x80, 0xFF}, 4096)},
         {"two-byte pattern", Repeated({0xAA, 0x55}, 4096)},
-        {"text repeated in 8", Repeated(Text("abcdefgh"), 4096)},
-        {"text repeated in 16", Repeated(Text("-- separator --\n"), 4096)},
         {"too few repeats", Repeated(RandomBlock(16, 7), 16 * 5)},
         {"a random block then noise", RandomBlock(4096, 9)},
         {"period of 24", Repeated(RandomBlock(24, 3), 4096)},
