@@ -12,7 +12,6 @@
 #include "cli/file_jobs.h"
 #include "cli/signals.h"
 #include "job/FileJob.h"
-#include "job/Identify.h"
 
 namespace {
 
@@ -31,21 +30,10 @@ void RefuseNamedTerminal(const std::string& name) {
     RefuseTerminalOutput(fd, name);
 }
 
-// Does the head of a named encrypted input decrypt to what looks like random bytes with the
-// chosen pair? The format has no check value, so this is the only sign of a wrong passphrase,
-// cipher or hash; it is judged in memory before the job, on its own instances.
-bool DecryptsToNoise(const std::string& input, const TFileJobSettings& settings, const std::u16string& passphrase) {
-    const std::vector<uint8_t> head = ReadEncryptedHead(input);
-    std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
-    std::unique_ptr<TDCP_hash> hash(settings.hash->Create());
-    return JudgeEncryptedHead(head.data(), head.size(), *cipher, *hash, passphrase, settings.codepage, false).Kind ==
-           TVerdictKind::Noise;
-}
-
 }  // namespace
 
 int CmdEncryptDecrypt(bool encrypt, const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, FileJobRules());
+    const ParsedArgs a = ParseArgs(args, encrypt ? EncryptRules() : DecryptRules());
     if (a.Flag("--help")) {
         PrintUsage(false);
         return 0;
@@ -91,8 +79,12 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
         throw std::runtime_error(FailureText(e));
     }
     params.Passphrase = ObtainPassphrase(a, settings.encrypt, params.InputFd == STDIN_FILENO);
-    const bool looksLikeNoise =
-        !settings.encrypt && params.InputFd < 0 && DecryptsToNoise(input, settings, params.Passphrase);
+    // A decryption that looks like random bytes fails before its first byte is written, unless
+    // --anyway, which only warns.
+    bool looksLikeNoise = false;
+    params.RefuseNoise = !settings.encrypt && !settings.anyway;
+    if (!settings.encrypt && settings.anyway)
+        params.OnNoise = [&looksLikeNoise] { looksLikeNoise = true; };
 
     std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
     std::unique_ptr<TDCP_hash> hash(settings.hash->Create());
@@ -118,8 +110,14 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
     } endLine{showProgress};
 
     TStopOnSignals stop(*cipher);
-    // The job takes the passphrase and wipes it once the key is derived.
-    const TJobOutcome outcome = RunFileJob(std::move(params), *cipher, *hash);
+    TJobOutcome outcome;
+    try {
+        // The job takes the passphrase and wipes it once the key is derived.
+        outcome = RunFileJob(std::move(params), *cipher, *hash);
+    } catch (const EFileJob& e) {
+        WipePassphrase(params.Passphrase);
+        throw std::runtime_error(FailureText(e, input));
+    }
     WipePassphrase(params.Passphrase);
     if (outcome == TJobOutcome::Cancelled) {
         const int sig = TStopOnSignals::Received();
@@ -128,10 +126,8 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
         return 128 + (sig ? sig : SIGINT);
     }
     if (looksLikeNoise) {
-        if (const std::string damaged = DamagedBodyDescription(ReadEncryptedHead(input)); !damaged.empty()) {
-            std::fprintf(stderr, "lockvane-cli: warning: '%s' looks damaged: its encrypted data is %s, so what was "
-                                 "decrypted is noise\n",
-                         input.c_str(), damaged.c_str());
+        if (const std::string damaged = DamagedFileText(input); !damaged.empty()) {
+            std::fprintf(stderr, "lockvane-cli: warning: %s\n", damaged.c_str());
             return 0;
         }
         std::fputs("lockvane-cli: warning: the decrypted data looks like random bytes; the passphrase, cipher or "

@@ -9,6 +9,7 @@
 
 #include "cli/algorithms.h"
 #include "cli/passphrase.h"
+#include "job/Identify.h"
 #include "platform/CodePage.h"
 #include "platform/SecureWipe.h"
 
@@ -60,23 +61,60 @@ std::string ObtainPassphraseBytes(const ParsedArgs& a, bool encrypt, bool stdinI
 
 }  // namespace
 
-std::string FailureText(const EFileJob& e) {
+std::string DamagedFileText(const std::string& NamedInput) {
+    if (NamedInput.empty() || NamedInput == "-")
+        return {};
+    std::string damaged;
+    try {
+        damaged = DamagedBodyDescription(ReadEncryptedHead(NamedInput));
+    } catch (const EFileJob&) {
+        return {};  // unreadable now: the job's own message says enough
+    }
+    if (damaged.empty())
+        return {};
+    return Quoted(NamedInput) + " looks damaged: its encrypted data is " + damaged +
+           ", which no passphrase, cipher or hash decrypts to real data";
+}
+
+std::string FailureText(const EFileJob& e, const std::string& NamedInput) {
     if (e.Cause() == TJobFailure::OutputExists)
         return std::string(e.what()) + " (use -f to replace it)";
+    if (e.Cause() == TJobFailure::LooksLikeNoise) {
+        if (const std::string damaged = DamagedFileText(NamedInput); !damaged.empty())
+            return damaged + "; nothing was written (--anyway writes the output regardless)";
+        return std::string(e.what()) +
+               " (lockvane-cli identify looks for the right pair; --anyway writes the output regardless)";
+    }
     return e.what();
 }
 
-const std::vector<OptionRule>& FileJobRules() {
-    static const std::vector<OptionRule> rules = {{"-c", "--cipher", true},
-                                                  {"-H", "--hash", true},
-                                                  {"-p", "--passphrase-file", true},
-                                                  {"", "--passphrase-fd", true},
-                                                  {"-f", "--force", false},
-                                                  {"", "--codepage", true},
-                                                  {"-r", "--recursive", false},
-                                                  {"-t", "--target-directory", true},
-                                                  {"-j", "--jobs", true},
-                                                  {"-h", "--help", false}};
+namespace {
+
+std::vector<OptionRule> FileJobRulesFor(bool encrypt) {
+    std::vector<OptionRule> rules = {{"-c", "--cipher", true},
+                                     {"-H", "--hash", true},
+                                     {"-p", "--passphrase-file", true},
+                                     {"", "--passphrase-fd", true},
+                                     {"-f", "--force", false},
+                                     {"", "--codepage", true},
+                                     {"-r", "--recursive", false},
+                                     {"-t", "--target-directory", true},
+                                     {"-j", "--jobs", true},
+                                     {"-h", "--help", false}};
+    if (!encrypt)
+        rules.push_back({"", "--anyway", false});
+    return rules;
+}
+
+}  // namespace
+
+const std::vector<OptionRule>& EncryptRules() {
+    static const std::vector<OptionRule> rules = FileJobRulesFor(true);
+    return rules;
+}
+
+const std::vector<OptionRule>& DecryptRules() {
+    static const std::vector<OptionRule> rules = FileJobRulesFor(false);
     return rules;
 }
 
@@ -94,6 +132,7 @@ TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt) {
         }
     }
     s.force = a.Flag("--force");
+    s.anyway = a.Flag("--anyway");
     return s;
 }
 

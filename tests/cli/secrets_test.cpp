@@ -221,9 +221,23 @@ TEST(CliDamagedFile, AZeroedBodyIsReportedAsDamagedByIdentifyAndDecrypt) {
         EXPECT_NE(r.err.find("looks damaged"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("all zero bytes"), std::string::npos) << r.err;
 
-        r = Cli({"decrypt", "-f", "-p", dir.File(pw), dir.File("enc"), dir.File("dec")});
-        EXPECT_NE(r.err.find("looks damaged"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("all zero bytes"), std::string::npos) << r.err;
+        // One file, many files, and with --anyway, which writes it and says so.
+        r = Cli({"decrypt", "-p", dir.File(pw), dir.File("enc"), dir.File("dec")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("'" + dir.File("enc") + "' looks damaged: its encrypted data is all zero bytes"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("dec")));
+        std::filesystem::create_directory(dir.File("out"));
+        r = Cli({"decrypt", "-p", dir.File(pw), "-t", dir.File("out"), dir.File("enc")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("looks damaged: its encrypted data is all zero bytes"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.File("out")));
+        r = Cli({"decrypt", "--anyway", "-f", "-p", dir.File(pw), dir.File("enc"), dir.File("dec")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("warning: '" + dir.File("enc") + "' looks damaged"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(dir.File("dec")).size(), file.size() - 16);
+        std::filesystem::remove(dir.File("dec"));
     }
 }
 
