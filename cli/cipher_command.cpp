@@ -143,7 +143,7 @@ int CmdCipher(const std::vector<std::string>& args) {
         keyBits = static_cast<uint32_t>(v);
     }
     std::unique_ptr<TDCP_cipher> cipher(cipherClass.Create());
-    auto* block = dynamic_cast<TDCP_blockcipher*>(cipher.get());
+    TDCP_blockcipher* block = AsBlockCipher(*cipher);
     std::vector<uint8_t> iv;
     if (auto ivHex = a.Value("--iv")) {
         iv = fromHex(*ivHex, "the IV");

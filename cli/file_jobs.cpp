@@ -10,6 +10,7 @@
 #include "cli/algorithms.h"
 #include "cli/passphrase.h"
 #include "job/Identify.h"
+#include "job/PassphraseStrength.h"
 #include "platform/CodePage.h"
 #include "platform/SecureWipe.h"
 
@@ -55,6 +56,9 @@ std::string ObtainPassphraseBytes(const ParsedArgs& a, bool encrypt, bool stdinI
             WipeString(first);
             throw std::runtime_error("the passphrases do not match");
         }
+        // A weak passphrase is allowed; the one who typed it hears about it once.
+        if (const std::string warning = StrengthWarning(EstimateStrength(first)); !warning.empty())
+            std::fprintf(stderr, "lockvane-cli: %s\n", warning.c_str());
     }
     return first;
 }

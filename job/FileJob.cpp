@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <typeinfo>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "crypto/cipher/blockcipher.h"
-#include "crypto/registry.h"
 #include "job/OutputFile.h"
 #include "job/Pipeline.h"
 #include "platform/CodePage.h"
@@ -116,17 +114,9 @@ struct TJobTarget {
     }
 };
 
-// A further instance of the cipher's class for decrypting on another core, or null when the class
-// is not one of the registered ones.
-std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_cipher& cipher) {
-    for (const TDCP_cipherclass& c : CipherClasses()) {
-        if (c.GetId() != cipher.Id() || !c.IsBlockCipher())
-            continue;
-        std::unique_ptr<TDCP_cipher> twin(c.Create());
-        if (typeid(*twin) == typeid(cipher))
-            return std::unique_ptr<TDCP_blockcipher>(static_cast<TDCP_blockcipher*>(twin.release()));
-    }
-    return nullptr;
+// A further instance of a block cipher's class, for decrypting on another core.
+std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_blockcipher& cipher) {
+    return std::unique_ptr<TDCP_blockcipher>(static_cast<TDCP_blockcipher*>(cipher.ClassType().Create()));
 }
 
 // Everything the job must leave clean, whichever way it ends.
@@ -151,8 +141,7 @@ struct TJobSecrets {
 }  // namespace
 
 uint32_t HeaderSize(const TDCP_cipher& Cipher) {
-    auto* block = dynamic_cast<const TDCP_blockcipher*>(&Cipher);
-    return kSaltSize + (block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0);
+    return kSaltSize + static_cast<uint32_t>(Cipher.ClassType().GetBlockSize() / 8);
 }
 
 uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
@@ -203,7 +192,7 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
     std::unique_ptr<TFileStream>& input = in.stream;
     TJobTarget output(Params, in.st, true);
 
-    auto* block = dynamic_cast<TDCP_blockcipher*>(&Cipher);
+    TDCP_blockcipher* block = AsBlockCipher(Cipher);
     const uint32_t blockBytes = block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0;
     const int64_t inputSize = in.sizeKnown ? static_cast<int64_t>(in.st.st_size) : -1;
     uint8_t salt[kSaltSize];
@@ -251,9 +240,7 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
             const int64_t cores =
                 expected < 0 ? 2 : std::min<int64_t>(UsableCpuCount(), (expected + unit - 1) / unit);
             for (int64_t k = 1; k < cores; ++k) {
-                std::unique_ptr<TDCP_blockcipher> helper = NewTwin(Cipher);
-                if (!helper)
-                    break;
+                std::unique_ptr<TDCP_blockcipher> helper = NewTwin(*block);
                 helper->Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), iv.data());
                 helper->SetCipherMode(cmCBC);
                 secrets.helpers.push_back(std::move(helper));

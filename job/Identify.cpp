@@ -43,7 +43,7 @@ TVerdict DecryptAndJudge(const uint8_t* file, size_t size, TDCP_cipher& cipher, 
     if (size <= header)
         return TVerdict{};
     const size_t n = std::min(size - header, kVerdictHeadBytes);
-    auto* block = dynamic_cast<TDCP_blockcipher*>(&cipher);
+    TDCP_blockcipher* block = AsBlockCipher(cipher);
     struct TBurn {
         TDCP_cipher& c;
         uint8_t* p;

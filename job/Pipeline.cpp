@@ -634,12 +634,12 @@ int64_t TPoolDecryption::Run() {
 }  // namespace
 
 bool CanSplitDecryption(const TDCP_cipher& Cipher) {
-    auto* block = dynamic_cast<const TDCP_blockcipher*>(&Cipher);
+    const TDCP_blockcipher* block = AsBlockCipher(Cipher);
     return block && (block->CipherMode() == cmCBC || block->CipherMode() == cmCFBblock);
 }
 
 TPipelineShape PipelineShapeFor(const TDCP_cipher& Cipher, int64_t Size) {
-    if (dynamic_cast<const TDCP_blockcipher*>(&Cipher))
+    if (Cipher.ClassType().IsBlockCipher())
         return {kBlockUnit, kBlockRing, kPiece, kMinSplit};
     // RC4: one call per chunk, and a ring of two chunks so that the next one is read while this
     // one is transformed and the previous one written.

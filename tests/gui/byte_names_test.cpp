@@ -24,7 +24,11 @@ protected:
     // The window as the verb starts it: FILE and the direction on the command line.
     std::unique_ptr<TfrmMain> StartWith(const std::string& file, const std::string& direction) {
         UiTestSeam::Reset();
-        SetProgramCommandLine({file, direction});
+        std::vector<std::string> arguments;
+        for (const std::string& a : {file, direction})
+            if (!a.empty())
+                arguments.push_back(a);
+        SetProgramCommandLine({file, direction, arguments});
         auto form = std::make_unique<TfrmMain>();
         form->Show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
@@ -32,9 +36,9 @@ protected:
     }
 
     void Run(TfrmMain& form, TFlatButton* button, const char* outcome) {
-        TypeInto(form.boxPassphrase, "pw");
+        TypeInto(form.boxPassphrase, "Tq8#vLz2!mW9pX4kR7");
         if (button == form.btnEncrypt)
-            TypeInto(form.boxConfirmPassphrase, "pw");
+            TypeInto(form.boxConfirmPassphrase, "Tq8#vLz2!mW9pX4kR7");
         ASSERT_TRUE(button->Enabled());
         ClickButton(button);
         ASSERT_TRUE(WaitUntil([&] { return !gJobBusy && !form.JobInFlight(); }));

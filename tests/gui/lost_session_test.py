@@ -68,6 +68,7 @@ class Keyboard:
 
 
 TAB, RETURN = 0xFF09, 0xFF0D
+PASSPHRASE = "tq8vlz2mw9px4kr7"
 
 
 def start_display():
@@ -120,9 +121,10 @@ def run_case(program, window_manager, server_program, work, case):
         keys = Keyboard(display)
         for _ in range(4):  # input, output, cipher, hash: then the passphrase box
             keys.press(TAB)
-        keys.type("pw")
+        # Strong enough that encrypting asks nothing.
+        keys.type(PASSPHRASE)
         keys.press(TAB)
-        keys.type("pw")
+        keys.type(PASSPHRASE)
         keys.press(RETURN)  # runs Encrypt: the passphrase is confirmed
         if not wait_for(lambda: leftovers(folder), timeout=20):
             check(False, "%s: the job started (a temporary appeared)" % case)
