@@ -1,7 +1,6 @@
 #include "app/UnitUtilitaires.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,29 +29,13 @@ bool IsExistingFolder(const std::string& Name) {
     return !Name.empty() && ::stat(Name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-namespace {
-
-std::string Quoted(const std::string& Name) {
-    return "'" + Name + "'";
-}
-
-std::string HomeFolderPath() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return pw->pw_dir;
-    return {};
-}
-
-}  // namespace
 
 std::string OutputNameProblem(const std::string& Name) {
     if (Name.empty())
         return "no output file name was given";
-    const std::string::size_type slash = Name.rfind('/');
-    if (slash == std::string::npos)
+    const std::string folder = ExtractFilePath(Name);
+    if (folder.empty())
         return "the name " + Quoted(Name) + " has no folder";
-    const std::string folder = Name.substr(0, slash + 1);
     struct stat st {};
     // With its final "/", the folder part is found only if it is a folder.
     if (::stat(folder.c_str(), &st) != 0) {
@@ -65,7 +48,7 @@ std::string OutputNameProblem(const std::string& Name) {
             return Quoted(bare) + " is not a folder";
         return "the folder " + Quoted(folder) + " does not exist";
     }
-    for (std::string::size_type i = slash + 1; i < Name.size(); ++i)
+    for (std::string::size_type i = folder.size(); i < Name.size(); ++i)
         if (static_cast<unsigned char>(Name[i]) < 0x20)
             return "the file name holds a control character";
     return {};
@@ -96,7 +79,7 @@ std::string OutputNameBesideInput(const std::string& OutputName, const std::stri
     const std::filesystem::path input = std::filesystem::absolute(InputFile, ec);
     if (ec)
         return OutputName;
-    return IncludeTrailingPathDelimiter(input.parent_path().string()) + OutputName;
+    return ExtractFilePath(input.string()) + OutputName;
 }
 
 std::string GroupThousands(const std::string& Digits) {
@@ -120,14 +103,6 @@ std::string Trim(const std::string& S) {
     return S.substr(first, last - first);
 }
 
-std::string ExtractFilePath(const std::string& Name) {
-    const std::string::size_type slash = Name.rfind('/');
-    return slash == std::string::npos ? std::string() : Name.substr(0, slash + 1);
-}
-
-std::string IncludeTrailingPathDelimiter(const std::string& Name) {
-    return !Name.empty() && Name.back() == '/' ? Name : Name + "/";
-}
 
 std::string DroppedOutputName(const std::string& InputName) { return SuffixedOutputName(InputName, "_NEW"); }
 

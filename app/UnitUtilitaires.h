@@ -4,6 +4,10 @@
 
 #include <string>
 
+// ExtractFilePath, IncludeTrailingPathDelimiter and the other pieces of name handling the
+// window's handlers use.
+#include "platform/Paths.h"
+
 // True if and only if the folder part of Name (everything up to and including the last "/")
 // names an existing folder, and the file-name part after it contains no control character
 // (U+0000 to U+001F). An empty folder part fails; an empty file-name part passes.
@@ -29,10 +33,6 @@ std::string Trim(const std::string& S);
 // An existing file (anything but a folder; links are followed).
 bool IsExistingFile(const std::string& Name);
 bool IsExistingFolder(const std::string& Name);
-
-// The folder part of a name, up to and including the last "/"; empty when there is none.
-std::string ExtractFilePath(const std::string& Name);
-std::string IncludeTrailingPathDelimiter(const std::string& Name);
 
 // The output name proposed for a dropped file, by the job's naming rule with "_NEW"
 // ("/data/Report.PDF" gives "/data/Report_NEW.pdf"; a hidden name stays hidden: "..foo" gives

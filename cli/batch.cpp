@@ -21,6 +21,7 @@
 #include "job/OutputFile.h"
 #include "job/OutputName.h"
 #include "platform/CpuBudget.h"
+#include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -32,17 +33,11 @@ struct TBatchItem {
     int64_t size = 0;
 };
 
-std::string Joined(const std::string& folder, const std::string& name) {
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
+// The last part of a name, a folder's given with or without its final "/".
 std::string LastComponent(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return ExtractFileName(path);
 }
 
 // Reports failures one per line and keeps a progress line on a terminal, from any thread.
@@ -124,10 +119,9 @@ std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchRe
         TBatchItem item;
         item.input = input;
         if (target) {
-            item.output = Joined(Joined(*target, relativeFolder), name);
+            item.output = JoinPath(JoinPath(*target, relativeFolder), name);
         } else {
-            const size_t slash = input.rfind('/');
-            item.output = slash == std::string::npos ? name : input.substr(0, slash + 1) + name;
+            item.output = ExtractFilePath(input) + name;
         }
         items.push_back(std::move(item));
     };
@@ -163,7 +157,7 @@ std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchRe
                 if (path.find(kPartialMarker) != std::string::npos)
                     continue;  // another job's temporary
                 const std::string rel = it->path().parent_path().lexically_relative(operand).string();
-                found.emplace_back(path, Joined(top, rel == "." ? "" : rel));
+                found.emplace_back(path, JoinPath(top, rel == "." ? "" : rel));
             }
             std::sort(found.begin(), found.end());
             for (const auto& [path, rel] : found)
@@ -213,12 +207,6 @@ unsigned JobCount(const ParsedArgs& a) {
     }
     // As many as the processors this process may use (affinity mask and CPU quota).
     return std::clamp<unsigned>(UsableCpuCount(), 1, TStopOnSignals::kMaxWatched);
-}
-
-std::string FailureText(const EFileJob& e) {
-    if (e.Cause() == TJobFailure::OutputExists)
-        return std::string(e.what()) + " (use -f to replace it)";
-    return e.what();
 }
 
 }  // namespace

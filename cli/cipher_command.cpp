@@ -8,6 +8,7 @@
 
 #include "cli/algorithms.h"
 #include "cli/commands.h"
+#include "cli/file_jobs.h"
 #include "cli/options.h"
 #include "crypto/cipher/blockcipher.h"
 #include "job/JobError.h"
@@ -140,9 +141,7 @@ int CmdCipher(const std::vector<std::string>& args) {
         try {
             output = std::make_unique<TJobOutput>(outName, inStat, a.Flag("--force"));
         } catch (const EFileJob& e) {
-            if (e.Cause() == TJobFailure::OutputExists)
-                throw std::runtime_error(std::string(e.what()) + " (use -f to replace it)");
-            throw;
+            throw std::runtime_error(FailureText(e));
         }
     }
 

@@ -16,5 +16,17 @@ int CmdIdentify(const std::vector<std::string>& args);
 
 void PrintUsage(bool toStderr);
 
-// The options of cipher (those of encrypt/decrypt are FileJobRules in cli/file_jobs.h).
+// The options of each command (those of encrypt/decrypt are FileJobRules in cli/file_jobs.h).
 const std::vector<OptionRule>& CipherRules();
+const std::vector<OptionRule>& HashRules();
+const std::vector<OptionRule>& IdentifyRules();
+const std::vector<OptionRule>& NoRules();
+
+// The commands lockvane-cli knows, with the options each accepts: main dispatches through this
+// table, and the shell completions are held to it.
+struct CommandEntry {
+    std::string name;
+    int (*run)(const std::vector<std::string>& args);
+    const std::vector<OptionRule>& (*rules)();
+};
+const std::vector<CommandEntry>& CommandTable();

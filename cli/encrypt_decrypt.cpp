@@ -88,9 +88,7 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
     try {
         CheckFileJob(params);
     } catch (const EFileJob& e) {
-        if (e.Cause() == TJobFailure::OutputExists)
-            throw std::runtime_error(std::string(e.what()) + " (use -f to replace it)");
-        throw;
+        throw std::runtime_error(FailureText(e));
     }
     params.Passphrase = ObtainPassphrase(a, settings.encrypt, params.InputFd == STDIN_FILENO);
     const bool looksLikeNoise =

@@ -60,6 +60,12 @@ std::string ObtainPassphraseBytes(const ParsedArgs& a, bool encrypt, bool stdinI
 
 }  // namespace
 
+std::string FailureText(const EFileJob& e) {
+    if (e.Cause() == TJobFailure::OutputExists)
+        return std::string(e.what()) + " (use -f to replace it)";
+    return e.what();
+}
+
 const std::vector<OptionRule>& FileJobRules() {
     static const std::vector<OptionRule> rules = {{"-c", "--cipher", true},
                                                   {"-H", "--hash", true},

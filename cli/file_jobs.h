@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "crypto/registry.h"
+#include "job/JobError.h"
 
 // The options of encrypt and decrypt, for one pair of files and for many.
 const std::vector<OptionRule>& FileJobRules();
@@ -33,6 +34,10 @@ void WipePassphrase(std::u16string& text);
 
 // Refuses (std::runtime_error) to write encrypted or decrypted bytes to a terminal.
 void RefuseTerminalOutput(int fd, const std::string& name);
+
+// The message of a job's failure as the command line prints it: an existing output gets the hint
+// that -f replaces it.
+std::string FailureText(const EFileJob& e);
 
 // "1.5 MiB" and the like, for progress lines.
 std::string ByteCountText(double bytes);

@@ -10,8 +10,13 @@
 #include "platform/Hex.h"
 #include "platform/Streams.h"
 
+const std::vector<OptionRule>& HashRules() {
+    static const std::vector<OptionRule> rules = {{"-H", "--hash", true}, {"-h", "--help", false}};
+    return rules;
+}
+
 int CmdHash(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {{"-H", "--hash", true}, {"-h", "--help", false}});
+    const ParsedArgs a = ParseArgs(args, HashRules());
     if (a.Flag("--help")) {
         PrintUsage(false);
         return 0;

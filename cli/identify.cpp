@@ -7,8 +7,6 @@
 #include "cli/file_jobs.h"
 #include "job/Identify.h"
 
-namespace {
-
 const std::vector<OptionRule>& IdentifyRules() {
     static const std::vector<OptionRule> rules = {{"-p", "--passphrase-file", true},
                                                   {"", "--passphrase-fd", true},
@@ -16,6 +14,8 @@ const std::vector<OptionRule>& IdentifyRules() {
                                                   {"-h", "--help", false}};
     return rules;
 }
+
+namespace {
 
 // A description on one line without tabs, so that each pair stays one line of three fields.
 std::string OneField(std::string text) {

@@ -28,20 +28,9 @@ int main(int argc, char** argv) {
             std::printf("lockvane-cli %s\n", LOCKVANE_VERSION);
             return 0;
         }
-        if (command == "encrypt")
-            return CmdEncryptDecrypt(true, rest);
-        if (command == "decrypt")
-            return CmdEncryptDecrypt(false, rest);
-        if (command == "hash")
-            return CmdHash(rest);
-        if (command == "cipher")
-            return CmdCipher(rest);
-        if (command == "identify")
-            return CmdIdentify(rest);
-        if (command == "list")
-            return CmdList(rest);
-        if (command == "selftest")
-            return CmdSelftest(rest);
+        for (const CommandEntry& entry : CommandTable())
+            if (command == entry.name)
+                return entry.run(rest);
         throw UsageError("unknown command '" + command + "'");
     } catch (const UsageError& e) {
         std::fprintf(stderr, "lockvane-cli: %s\nTry 'lockvane-cli --help'.\n", e.what());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Exception.h"
+#include "platform/Paths.h"
 
 enum class TJobFailure {
     InputUnreadable,    // missing, no permission, read error
@@ -29,4 +30,3 @@ private:
     TJobFailure fCause;
 };
 
-inline std::string Quoted(const std::string& name) { return "'" + name + "'"; }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "job/JobError.h"
+#include "platform/Paths.h"
 #include "platform/Random.h"
 
 namespace {
@@ -17,20 +18,6 @@ std::string Reason(int err) { return std::strerror(err); }
 
 [[noreturn]] void Unwritable(const std::string& what, const std::string& name, int err) {
     throw EFileJob(TJobFailure::OutputUnwritable, what + " " + Quoted(name) + ": " + Reason(err));
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A name for the temporary beside Target: the target's own name, the marker and six random
@@ -43,7 +30,7 @@ std::string TemporaryNameFor(const std::string& target) {
     std::string suffix = kPartialMarker;
     for (uint8_t r : random)
         suffix += kLetters[r % (sizeof(kLetters) - 1)];
-    std::string base = BaseOf(target);
+    std::string base = ExtractFileName(target);
     const size_t room = NAME_MAX - suffix.size();
     if (base.size() > room) {
         size_t cut = room;

@@ -1,8 +1,9 @@
 #include "job/OutputName.h"
 
+#include "platform/Paths.h"
+
 std::string SuffixedOutputName(const std::string& FileName, const std::string& Suffix) {
-    const size_t slash = FileName.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t nameStart = ExtractFilePath(FileName).size();
     const size_t firstNonDot = FileName.find_first_not_of('.', nameStart);
     size_t dot = FileName.rfind('.');
     if (dot == std::string::npos || dot < nameStart || firstNonDot == std::string::npos || dot < firstNonDot)

@@ -62,6 +62,10 @@ inline uint16_t load_le16(const void* p) {
     uint16_t v = load_native<uint16_t>(p);
     return kLittle ? v : bswap16(v);
 }
+inline uint16_t load_be16(const void* p) {
+    uint16_t v = load_native<uint16_t>(p);
+    return kLittle ? bswap16(v) : v;
+}
 inline void store_le32(void* p, uint32_t v) {
     store_native<uint32_t>(p, kLittle ? v : bswap32(v));
 }
@@ -76,6 +80,14 @@ inline void store_be64(void* p, uint64_t v) {
 }
 inline void store_le16(void* p, uint16_t v) {
     store_native<uint16_t>(p, kLittle ? v : bswap16(v));
+}
+
+// A 16-byte block of four little-endian words, written as two 64-bit stores. Chaining modes read
+// a block back in 8-byte pieces right away, and a load that spans two smaller stores cannot take
+// its data straight from them: in CBC that stall would sit on the path from one block to the next.
+inline void store_le32x4(void* p, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+    store_le64(p, uint64_t{w1} << 32 | w0);
+    store_le64(static_cast<uint8_t*>(p) + 8, uint64_t{w3} << 32 | w2);
 }
 
 constexpr uint32_t rotl32(uint32_t v, int n) {

@@ -1,38 +1,57 @@
 #include "platform/Utf8.h"
 
-size_t DecodeUtf8Sequence(const std::string& Text, size_t At, uint32_t& CodePoint) {
-    const auto lead = static_cast<unsigned char>(Text[At]);
+size_t DecodeUtf8Sequence(const uint8_t* Data, size_t Size, uint32_t& CodePoint, bool* Truncated) {
+    if (Truncated)
+        *Truncated = false;
+    if (Size == 0)
+        return 0;
+    const uint8_t lead = Data[0];
     if (lead < 0x80) {
         CodePoint = lead;
         return 1;
     }
-    size_t extra;
+    // The range of the second byte rules out overlong forms (E0, F0), surrogates (ED) and values
+    // past U+10FFFF (F4); every later byte is a plain continuation byte.
+    size_t length;
     uint32_t c;
+    uint8_t lo = 0x80, hi = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
+        length = 2;
         c = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
+        length = 3;
         c = lead & 0x0F;
+        if (lead == 0xE0)
+            lo = 0xA0;
+        else if (lead == 0xED)
+            hi = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
+        length = 4;
         c = lead & 0x07;
+        if (lead == 0xF0)
+            lo = 0x90;
+        else if (lead == 0xF4)
+            hi = 0x8F;
     } else {
         return 0;  // a continuation byte, an overlong two-byte lead (C0, C1) or past U+10FFFF
     }
-    for (size_t k = 1; k <= extra; ++k) {
-        if (At + k >= Text.size())
+    for (size_t k = 1; k < length; ++k) {
+        if (k == Size) {
+            if (Truncated)
+                *Truncated = true;
             return 0;
-        const auto next = static_cast<unsigned char>(Text[At + k]);
-        if ((next & 0xC0) != 0x80)
+        }
+        const uint8_t next = Data[k];
+        if (k == 1 ? (next < lo || next > hi) : (next & 0xC0) != 0x80)
             return 0;
         c = (c << 6) | (next & 0x3F);
     }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)))
-        return 0;
     CodePoint = c;
-    return extra + 1;
+    return length;
+}
+
+size_t DecodeUtf8Sequence(const std::string& Text, size_t At, uint32_t& CodePoint) {
+    return DecodeUtf8Sequence(reinterpret_cast<const uint8_t*>(Text.data()) + At, Text.size() - At, CodePoint);
 }
 
 size_t Utf8SequenceLength(const std::string& Text, size_t At) {

@@ -31,7 +31,7 @@ public:
     // Reads; the caller checks Has first.
     uint8_t operator[](size_t i) const { return fData[i]; }
     uint16_t Le16(size_t i) const { return bo::load_le16(fData + i); }
-    uint16_t Be16(size_t i) const { return static_cast<uint16_t>(fData[i] << 8 | fData[i + 1]); }
+    uint16_t Be16(size_t i) const { return bo::load_be16(fData + i); }
     uint32_t Le32(size_t i) const { return bo::load_le32(fData + i); }
     uint32_t Be32(size_t i) const { return bo::load_be32(fData + i); }
     // True when all of Literal is present at Offset.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ByteOrder.h"
+#include "platform/Utf8.h"
 #include "verdict/Evidence.h"
 #include "verdict/TextPriors.h"
 
@@ -53,37 +54,11 @@ uint32_t DecodeUtf8(const uint8_t* d, size_t n, TCodePoints& cps) {
             ++i;
             continue;
         }
-        size_t len;
         uint32_t cp;
-        uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
-        } else {
-            return kInvalid;
-        }
-        for (size_t k = 1; k < len; ++k) {
-            if (i + k == n)
-                return static_cast<uint32_t>(i);  // cut off by the end of the head
-            const uint8_t c = d[i + k];
-            if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80)
-                return kInvalid;
-            cp = (cp << 6) | (c & 0x3F);
-        }
+        bool cut;
+        const size_t len = DecodeUtf8Sequence(d + i, n - i, cp, &cut);
+        if (len == 0)
+            return cut ? static_cast<uint32_t>(i) : kInvalid;  // cut off by the end of the head, or not UTF-8
         cps.Add(cp);
         i += len;
     }

@@ -92,14 +92,6 @@ alignas(64) constexpr Table4 kImc = MakeTables(nullptr, 14, 9, 13, 11);
 static_assert(kTe[0][0] == 0xa56363c6 && kTe[3][0xff] == 0x2c3a1616, "encryption tables");
 static_assert(kTd[0][0] == 0x50a7f451, "decryption tables");
 
-// Writes the four words little-endian as two 64-bit stores. The chaining modes read the block
-// back in 8-byte pieces right away, and a load that spans two smaller stores cannot take its
-// data straight from them: in CBC that stall would sit on the path from one block to the next.
-inline void StoreBlock(uint8_t* out, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
-    bo::store_le64(out, uint64_t(w1) << 32 | w0);
-    bo::store_le64(out + 8, uint64_t(w3) << 32 | w2);
-}
-
 uint32_t SubWord(uint32_t w) {
     return bo::le32(kSbox[w & 0xff], kSbox[(w >> 8) & 0xff], kSbox[(w >> 16) & 0xff], kSbox[w >> 24]);
 }
@@ -227,7 +219,7 @@ void TDCP_rijndael::EncryptECB(const void* Indata, void* Outdata) {
             break;
     }
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    StoreBlock(out, s0, s1, s2, s3);
+    bo::store_le32x4(out, s0, s1, s2, s3);
 }
 
 void TDCP_rijndael::DecryptECB(const void* Indata, void* Outdata) {
@@ -255,7 +247,7 @@ void TDCP_rijndael::DecryptECB(const void* Indata, void* Outdata) {
             break;
     }
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    StoreBlock(out, s0, s1, s2, s3);
+    bo::store_le32x4(out, s0, s1, s2, s3);
 }
 
 void TDCP_rijndael::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {

@@ -42,14 +42,6 @@ void Sbox(int n, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     }
 }
 
-// Writes the four words little-endian as two 64-bit stores. The chaining modes read the block
-// back in 8-byte pieces right away, and a load that spans two smaller stores cannot take its
-// data straight from them: in CBC that stall would sit on the path from one block to the next.
-inline void StoreBlock(uint8_t* out, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
-    bo::store_le64(out, uint64_t(w1) << 32 | w0);
-    bo::store_le64(out + 8, uint64_t(w3) << 32 | w2);
-}
-
 }  // namespace
 
 void TDCP_serpent::Burn() {
@@ -86,7 +78,7 @@ void TDCP_serpent::EncryptECB(const void* Indata, void* Outdata) {
     uint32_t x2 = bo::load_le32(in + 8), x3 = bo::load_le32(in + 12);
     EncryptRounds(l_key, x0, x1, x2, x3);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    StoreBlock(out, x0, x1, x2, x3);
+    bo::store_le32x4(out, x0, x1, x2, x3);
 }
 
 void TDCP_serpent::DecryptECB(const void* Indata, void* Outdata) {
@@ -96,7 +88,7 @@ void TDCP_serpent::DecryptECB(const void* Indata, void* Outdata) {
     uint32_t x2 = bo::load_le32(in + 8), x3 = bo::load_le32(in + 12);
     DecryptRounds(l_key, x0, x1, x2, x3);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-    StoreBlock(out, x0, x1, x2, x3);
+    bo::store_le32x4(out, x0, x1, x2, x3);
 }
 
 // The SIMD passes take what fills them; the one-block code does the rest.

@@ -2,7 +2,7 @@
 _lockvane_cli() {
     local cur prev words cword
     _init_completion || return
-    local commands="encrypt decrypt hash cipher list selftest help"
+    local commands="encrypt decrypt hash cipher identify list selftest help"
     local ciphers="3DES Blowfish Cast128 DES Ice Ice2 RC2 RC4 Rijndael Serpent Tea ThinIce Twofish"
     local hashes="Haval MD4 MD5 RipeMD-128 RipeMD-160 SHA1 SHA256 SHA384 SHA512 Tiger"
     if ((cword == 1)); then
@@ -23,6 +23,7 @@ _lockvane_cli() {
             -r --recursive -t --target-directory -j --jobs -h --help" ;;
         hash) opts="-H --hash -h --help" ;;
         cipher) opts="-c --cipher -k --key --key-bits --iv -m --mode -d --decrypt -f --force -h --help" ;;
+        identify) opts="-p --passphrase-file --passphrase-fd --codepage -h --help" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

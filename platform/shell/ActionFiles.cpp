@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Paths.h"
 #include "platform/shell/ActionFailures.h"
 #include "platform/shell/ActionFolders.h"
 
@@ -21,10 +22,8 @@ namespace {
 const char* const kMarkerKey = "X-Lockvane-Shell-Verb=";
 
 std::string HomeDir() {
-    if (const char* home = std::getenv("HOME"); home && *home)
+    if (std::string home = HomeFolderPath(); !home.empty())
         return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir)
-        return pw->pw_dir;
     throw EShellActionError("cannot find the home folder");
 }
 

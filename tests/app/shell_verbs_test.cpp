@@ -29,6 +29,7 @@
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/FileManagerActions.h"
 #include "platform/shell/Registry.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -335,28 +336,6 @@ struct TVerbCase {
 };
 const TVerbCase kVerbs[] = {{"EncryptWithLockvane", "Encrypt with Lockvane", "/encrypt"},
                             {"DecryptWithLockvane", "Decrypt with Lockvane", "/decrypt"}};
-
-class ScopedEnv {
-public:
-    void Set(const char* name, const std::string& value) {
-        if (!fSaved.count(name)) {
-            const char* old = std::getenv(name);
-            fSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        for (const auto& [name, value] : fSaved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> fSaved;
-};
 
 // Each test gets its own home, data, configuration and system configuration folders.
 class ShellVerbsTest : public ::testing::Test {

@@ -28,6 +28,7 @@
 #include "crypto/blockciphers/twofish.h"
 #include "platform/CpuFeatures.h"
 #include "tests/support/reference.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/vectors.h"
 
 namespace {
@@ -78,25 +79,7 @@ void PrintTo(const CpuPath& p, std::ostream* os) {
 }
 
 // Sets LOCKVANE_CPU for its lifetime (components keyed meanwhile keep their path afterwards).
-class CpuSetting {
-public:
-    explicit CpuSetting(const char* value) {
-        if (const char* old = std::getenv("LOCKVANE_CPU"))
-            fOld = old;
-        setenv("LOCKVANE_CPU", value, 1);
-        ReloadCpuFeatures();
-    }
-    ~CpuSetting() {
-        if (fOld)
-            setenv("LOCKVANE_CPU", fOld->c_str(), 1);
-        else
-            unsetenv("LOCKVANE_CPU");
-        ReloadCpuFeatures();
-    }
-
-private:
-    std::optional<std::string> fOld;
-};
+using CpuSetting = ScopedCpuSetting;
 
 TCpuFeatures NativeFeatures() {
     CpuSetting none("");

@@ -3,7 +3,9 @@
 // off block boundaries, in-place calls, the counter wrap, the null IV and the string operations.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "crypto/cipher/base64.h"
 #include "tests/support/reference.h"
@@ -241,7 +243,25 @@ TEST(BlockModes, StringOperationsAlwaysUseCfb8WhateverTheMode) {
     EXPECT_EQ(c.DecryptUnicodeString(enc), wide);
 }
 
+template <typename Toy, size_t N>
+void ExpectBurnFillsIvAndChainingValue() {
+    Toy c;
+    uint8_t iv[N], data[3 * N + 1];
+    for (size_t i = 0; i < N; ++i)
+        iv[i] = static_cast<uint8_t>(i + 1);
+    std::memset(data, 0x5C, sizeof(data));
+    c.Init(kKey, 64, iv);
+    c.Encrypt(data, data, sizeof(data));  // CV moves away from the IV
+    ASSERT_NE(std::vector<uint8_t>(c.StoredIV(), c.StoredIV() + N), std::vector<uint8_t>(N, 0xFF));
+    c.Burn();
+    EXPECT_EQ(std::vector<uint8_t>(c.StoredIV(), c.StoredIV() + N), std::vector<uint8_t>(N, 0xFF)) << N;
+    EXPECT_EQ(std::vector<uint8_t>(c.StoredCV(), c.StoredCV() + N), std::vector<uint8_t>(N, 0xFF)) << N;
+    EXPECT_FALSE(c.Initialized());
+}
+
 TEST(BlockModes, BurnFillsIvAndChainingValueAndRefusesFurtherUse) {
+    ExpectBurnFillsIvAndChainingValue<toy::Toy64, 8>();
+    ExpectBurnFillsIvAndChainingValue<toy::Toy128, 16>();
     toy::Toy64 c;
     c.Init(kKey, 64, nullptr);
     c.Burn();

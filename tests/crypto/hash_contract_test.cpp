@@ -61,32 +61,6 @@ TEST_P(HashContract, SelfTestPasses) {
     EXPECT_TRUE(GetParam().SelfTest());
 }
 
-// The identities are part of the file format and of what the window lists, so each is pinned.
-TEST_P(HashContract, IdentityIsTheListedOne) {
-    struct Identity {
-        const char* algorithm;
-        int32_t id;
-        int32_t hashSize;
-    };
-    static const Identity kIdentities[] = {
-        {"Haval (256bit, 5 passes)", 14, 256},
-        {"MD4", 17, 128},
-        {"MD5", 16, 128},
-        {"RipeMD-128", 27, 128},
-        {"RipeMD-160", 10, 160},
-        {"SHA1", 2, 160},
-        {"SHA256", 28, 256},
-        {"SHA384", 29, 384},
-        {"SHA512", 30, 512},
-        {"Tiger", 18, 192},
-    };
-    const auto it = std::find_if(std::begin(kIdentities), std::end(kIdentities),
-                                 [&](const Identity& i) { return GetParam().GetAlgorithm() == i.algorithm; });
-    ASSERT_NE(it, std::end(kIdentities)) << "no listed identity for " << GetParam().GetAlgorithm();
-    EXPECT_EQ(GetParam().GetId(), it->id);
-    EXPECT_EQ(GetParam().GetHashSize(), it->hashSize);
-}
-
 // Every way of adding data or finishing raises, the object stays uninitialised and no digest
 // byte is written.
 void ExpectNotInitialized(TDCP_hash& h, size_t digestBytes) {

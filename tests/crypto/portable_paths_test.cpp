@@ -15,33 +15,14 @@
 #include "crypto/registry.h"
 #include "platform/CpuFeatures.h"
 #include "tests/support/reference.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
 // LOCKVANE_CPU=portable while the object lives, the earlier setting afterwards.
-class PortableCpu {
+class PortableCpu : public ScopedCpuSetting {
 public:
-    PortableCpu() {
-        if (const char* v = std::getenv("LOCKVANE_CPU")) {
-            fHad = true;
-            fPrevious = v;
-        }
-        setenv("LOCKVANE_CPU", "portable", 1);
-        ReloadCpuFeatures();
-    }
-    ~PortableCpu() {
-        if (fHad)
-            setenv("LOCKVANE_CPU", fPrevious.c_str(), 1);
-        else
-            unsetenv("LOCKVANE_CPU");
-        ReloadCpuFeatures();
-    }
-    PortableCpu(const PortableCpu&) = delete;
-    PortableCpu& operator=(const PortableCpu&) = delete;
-
-private:
-    bool fHad = false;
-    std::string fPrevious;
+    PortableCpu() : ScopedCpuSetting("portable") {}
 };
 
 class PortablePaths : public ::testing::TestWithParam<TDCP_cipherclass> {};

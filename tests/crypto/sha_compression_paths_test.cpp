@@ -21,6 +21,7 @@
 #include "crypto/hashes/sha512.h"
 #include "platform/CpuFeatures.h"
 #include "tests/support/reference.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/vectors.h"
 
 namespace {
@@ -96,24 +97,10 @@ std::string PathName(const ::testing::TestParamInfo<Path>& info) {
 
 // LOCKVANE_CPU set to "portable" or removed, and the features read again, for as long as the
 // object lives; then the setting the process had and its features return.
-class CpuSetting {
+class CpuSetting : public ScopedCpuSetting {
 public:
-    explicit CpuSetting(bool portable) {
-        if (const char* v = std::getenv("LOCKVANE_CPU"))
-            fSaved = v;
-        Apply(portable ? std::optional<std::string>("portable") : std::nullopt);
-    }
-    ~CpuSetting() { Apply(fSaved); }
-    void Apply(const std::optional<std::string>& value) {
-        if (value)
-            setenv("LOCKVANE_CPU", value->c_str(), 1);
-        else
-            unsetenv("LOCKVANE_CPU");
-        ReloadCpuFeatures();
-    }
-
-private:
-    std::optional<std::string> fSaved;
+    explicit CpuSetting(bool portable)
+        : ScopedCpuSetting(portable ? std::optional<std::string>("portable") : std::nullopt) {}
 };
 
 // Each test runs on one routine: the hash picks it at every Init from the setting in force.

@@ -25,6 +25,7 @@
 #include "app/UnitUtilitaires.h"
 #include "tests/gui/layout_checks.h"
 #include "tests/gui/window_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -553,26 +554,6 @@ TEST(WindowStartUp, NoHashComponents) {
     }
     UiTestSeam::Reset();
 }
-
-// Sets environment variables for the length of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : fName(name) {
-        if (const char* old = std::getenv(name))
-            fOld = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (fOld)
-            setenv(fName, fOld->c_str(), 1);
-        else
-            unsetenv(fName);
-    }
-
-private:
-    const char* fName;
-    std::optional<std::string> fOld;
-};
 
 TEST(WindowStartUp, DialogsStartOnTheDesktopThenHomeThenTheProgramsFolder) {
     TempDir home;

@@ -1,6 +1,7 @@
-// Every cipher with every hash through the whole job: the header has the cipher's size, the key
-// is the first min(MaxKeySize, HashSize) bits of the digest, and the file decrypts back, at sizes
-// around the block boundaries.
+// Every cipher with every hash through the whole job, on one plaintext of three 16-byte blocks
+// and a 5-byte tail (a tail for either block size): the header has the cipher's size, the key is
+// the first min(MaxKeySize, HashSize) bits of the digest, and the file decrypts back. Sizes around
+// the block and chunk boundaries are the file job's and the modes' own tests.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -14,6 +14,7 @@
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
 #include "platform/Random.h"
+#include "tests/support/job_failure.h"
 #include "tests/support/reference.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/toy_cipher.h"
@@ -171,18 +172,6 @@ TEST(FileJob, PassphraseIsHashedInTheChosenCodePage) {
     d.OutputFile = dir.File("d-1252");
     RunFileJob(d, rc4, md5);
     EXPECT_EQ(ReadFile(dir.File("d-1252")), ReadFile(dir.File("p")));
-}
-
-TJobFailure FailureOf(const TFileJobParams& p, TDCP_cipher& c, TDCP_hash& h, std::string* message = nullptr) {
-    try {
-        RunFileJob(p, c, h);
-    } catch (const EFileJob& e) {
-        if (message)
-            *message = e.what();
-        return e.Cause();
-    }
-    ADD_FAILURE() << "job did not fail";
-    return TJobFailure::Other;
 }
 
 TEST(FileJob, ShortEncryptedFileFailsBeforeAnyOutputIsCreated) {

@@ -11,6 +11,7 @@
 #include "crypto/hashes/md5.h"
 #include "job/FileJob.h"
 #include "job/OutputFile.h"
+#include "tests/support/job_failure.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/toy_cipher.h"
 
@@ -26,18 +27,6 @@ TFileJobParams Params(const std::string& in, const std::string& out, bool replac
     p.CodePage = "UTF-8";
     p.ReplaceExisting = replace;
     return p;
-}
-
-TJobFailure FailureOf(const TFileJobParams& p, TDCP_cipher& c, TDCP_hash& h, std::string* message = nullptr) {
-    try {
-        RunFileJob(p, c, h);
-    } catch (const EFileJob& e) {
-        if (message)
-            *message = e.what();
-        return e.Cause();
-    }
-    ADD_FAILURE() << "job did not fail";
-    return TJobFailure::Other;
 }
 
 size_t TemporaryCount(const std::string& folder) {

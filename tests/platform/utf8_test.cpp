@@ -37,6 +37,14 @@ TEST(Utf8, EveryScalarValueDecodesFromItsEncoding) {
             ASSERT_EQ(DecodeUtf8Sequence(bytes, 0, decoded), bytes.size() - 1) << std::hex << c;
             ASSERT_EQ(decoded, c);
         }
+        // Every proper prefix is a sequence cut off by the end of the bytes, not a malformed one.
+        const std::string bytes = Encode(c);
+        for (size_t cut = 1; cut < bytes.size(); ++cut) {
+            uint32_t decoded;
+            bool truncated = false;
+            ASSERT_EQ(DecodeUtf8Sequence(reinterpret_cast<const uint8_t*>(bytes.data()), cut, decoded, &truncated), 0u);
+            ASSERT_TRUE(truncated) << std::hex << c << " cut at " << cut;
+        }
     }
 }
 
@@ -54,6 +62,17 @@ TEST(Utf8, ShortStringsAreAcceptedOnlyAsShortestEncodings) {
                 ASSERT_EQ(Encode(c), text.substr(0, got)) << std::hex << n << " " << length;
             }
             ASSERT_EQ(Utf8SequenceLength(text, 0), got);
+            // The form over bytes agrees, and calls nothing cut off that it accepts or that no
+            // lead byte starts.
+            uint32_t c2 = 0;
+            bool truncated = true;
+            ASSERT_EQ(DecodeUtf8Sequence(reinterpret_cast<const uint8_t*>(text.data()), length, c2, &truncated), got);
+            if (got != 0) {
+                ASSERT_EQ(c2, c);
+            }
+            if (truncated) {
+                ASSERT_TRUE(got == 0 && static_cast<uint8_t>(text[0]) >= 0xC2) << std::hex << n << " " << length;
+            }
         }
     }
 }

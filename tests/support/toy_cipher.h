@@ -67,6 +67,9 @@ public:
         DecryptBlock<N>(fKey, static_cast<const uint8_t*>(in), static_cast<uint8_t*>(out));
     }
     const uint8_t* Key() const { return fKey; }
+    // The base's IV and chaining value as they are, for tests that look at what Burn leaves.
+    const uint8_t* StoredIV() const { return this->IV; }
+    const uint8_t* StoredCV() const { return this->CV; }
 
 protected:
     void ScheduleKey(const void* Key, uint32_t Size) override {
