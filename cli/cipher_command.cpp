@@ -1,6 +1,7 @@
 // cipher: one cipher component over a whole input, with a raw key and IV.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "crypto/cipher/blockcipher.h"
 #include "job/JobError.h"
 #include "job/OutputFile.h"
+#include "job/Pipeline.h"
+#include "platform/CpuBudget.h"
 #include "platform/Hex.h"
 #include "platform/SecureWipe.h"
 #include "platform/Streams.h"
@@ -145,22 +148,42 @@ int CmdCipher(const std::vector<std::string>& args) {
         }
     }
 
+    const int64_t size = in->Size() - in->Position();
     cipher->Init(key.data(), keyBits, iv.empty() ? nullptr : iv.data());
-    SecureZero(key.data(), key.size());
     if (block)
         block->SetCipherMode(mode);
+    // Decryption in a mode that chains on ciphertext runs on every core the process may use, as
+    // the file job's does: one more instance keyed alike per further core.
+    std::vector<std::unique_ptr<TDCP_cipher>> helpers;
     struct TBurn {
         TDCP_cipher& c;
-        ~TBurn() { c.Burn(); }
-    } burn{*cipher};
+        std::vector<std::unique_ptr<TDCP_cipher>>& helpers;
+        ~TBurn() {
+            c.Burn();
+            for (auto& h : helpers)
+                h->Burn();
+        }
+    } burn{*cipher, helpers};
+    const int64_t unit = PipelineShapeFor(*cipher, size).Unit;
+    if (a.Flag("--decrypt") && CanSplitDecryption(*cipher) && size > unit) {
+        const int64_t cores = std::min<int64_t>(UsableCpuCount(), (size + unit - 1) / unit);
+        for (int64_t k = 1; k < cores; ++k) {
+            helpers.emplace_back(cipherClass.Create());
+            helpers.back()->Init(key.data(), keyBits, iv.empty() ? nullptr : iv.data());
+            static_cast<TDCP_blockcipher&>(*helpers.back()).SetCipherMode(mode);
+        }
+    }
+    SecureZero(key.data(), key.size());
 
     std::unique_ptr<TStream> stdoutStream;
     TStream& out = output ? static_cast<TStream&>(output->Open()) : *(stdoutStream = StdoutStream());
-    const int64_t size = in->Size() - in->Position();
-    if (a.Flag("--decrypt"))
-        cipher->DecryptStream(*in, out, size);
-    else
-        cipher->EncryptStream(*in, out, size);
+    // Through the job's pipeline: reading ahead and writing behind while the cipher runs, with
+    // the stream engine's bytes.
+    std::vector<TDCP_cipher*> extra;
+    for (auto& h : helpers)
+        extra.push_back(h.get());
+    if (RunPipeline(*cipher, extra, !a.Flag("--decrypt"), *in, out, size) != size)
+        throw std::runtime_error("the input " + inName + " changed while it was read");
     if (output)
         output->Commit();
     return 0;
