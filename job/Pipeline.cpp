@@ -303,6 +303,15 @@ int64_t TPipeline::Run() {
 // themselves at each unit's offset (pwrite), so that writing runs on as many cores as decrypting;
 // any other output is written in order by one writing thread. Progress and cancel are handled on
 // the calling thread at each chunk boundary, as the engine does.
+// A unit in work per core, two more being read and one being written; at most kMaxPoolSlots,
+// so that memory stays bounded on machines with many cores (more cores than that then share
+// the slots).
+constexpr size_t kMaxPoolSlots = 24;
+uint32_t SlotsFor(const TPipelineShape& shape, size_t cores) {
+    const size_t ring = shape.Capacity / shape.Unit;
+    return static_cast<uint32_t>(std::max(ring, std::min(cores + 3, std::max(ring, kMaxPoolSlots))));
+}
+
 class TPoolDecryption {
 public:
     TPoolDecryption(std::vector<TDCP_blockcipher*> ciphers, TStream& in, TStream& out, int64_t size,
@@ -314,7 +323,7 @@ public:
           fSize(size),
           fUnit(shape.Unit),
           fPiece(shape.Piece),
-          fSlots(static_cast<uint32_t>(std::max<size_t>(shape.Capacity / shape.Unit, 2 * fCiphers.size() + 2))),
+          fSlots(SlotsFor(shape, fCiphers.size())),
           fRing(fSlots * fUnit),
           fChain((fSlots + 1) * 16),
           fFinished(fSlots, false) {
