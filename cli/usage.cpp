@@ -37,7 +37,7 @@ void PrintUsage(bool toStderr) {
         "  -f, --force                  replace an existing OUTPUT\n"
         "  -r, --recursive              process the files in each FOLDER and its subfolders\n"
         "  -t, --target-directory DIR   write the outputs under DIR, keeping the folder layout\n"
-        "  -j, --jobs N                 run N files at a time (default: the number of CPUs)\n"
+        "  -j, --jobs N                 run N files at a time (default: the CPUs it may use)\n"
         "      --codepage CP            code page the passphrase is hashed in (as LOCKVANE_CODEPAGE)\n"
         "  -h, --help                   show this help;  --version  show the version\n"
         "\n"
