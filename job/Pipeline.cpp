@@ -303,13 +303,14 @@ int64_t TPipeline::Run() {
 // themselves at each unit's offset (pwrite), so that writing runs on as many cores as decrypting;
 // any other output is written in order by one writing thread. Progress and cancel are handled on
 // the calling thread at each chunk boundary, as the engine does.
-// A unit in work per core, two more being read and one being written; at most kMaxPoolSlots,
-// so that memory stays bounded on machines with many cores (more cores than that then share
-// the slots).
+// Two units per core and four more: a core that the system takes away for a while holds up the
+// reuse of its unit's slot, and the others go on decrypting into the spare slots meanwhile. At
+// most kMaxPoolSlots, so that memory stays bounded on machines with many cores (more cores than
+// that then share the slots).
 constexpr size_t kMaxPoolSlots = 24;
 uint32_t SlotsFor(const TPipelineShape& shape, size_t cores) {
     const size_t ring = shape.Capacity / shape.Unit;
-    return static_cast<uint32_t>(std::max(ring, std::min(cores + 3, std::max(ring, kMaxPoolSlots))));
+    return static_cast<uint32_t>(std::max(ring, std::min(2 * cores + 4, std::max(ring, kMaxPoolSlots))));
 }
 
 class TPoolDecryption {
