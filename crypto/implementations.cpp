@@ -2,9 +2,18 @@
 // gathers them, so the path tests and the benchmarks reach every entry of every family.
 #include "crypto/implementation.h"
 
+#include "crypto/blockciphers/blowfish.h"
+#include "crypto/blockciphers/cast128.h"
+#include "crypto/blockciphers/des.h"
+#include "crypto/blockciphers/rc2.h"
+
 std::vector<TImplementationFamily> AllImplementationFamilies() {
     std::vector<TImplementationFamily> all;
     // Block ciphers: one line per family, e.g. all.push_back(SerpentImplementations());
+    all.push_back(DesImplementations());
+    all.push_back(Rc2Implementations());
+    all.push_back(Cast128Implementations());
+    all.push_back(BlowfishImplementations());
     // Hashes: one line per family, e.g. all.push_back(Sha256Implementations());
     return all;
 }

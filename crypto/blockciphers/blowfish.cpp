@@ -4,9 +4,10 @@
 #include <memory>
 #include <utility>
 
+#include "crypto/blockciphers/blowfish_rounds.h"
+#include "crypto/implementation.h"
 #include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
-#include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
 
 namespace {
@@ -159,11 +160,6 @@ constexpr uint32_t kInitS[4][256] = {
 };
 // clang-format on
 
-// F on a 32-bit half: ((S1[a] + S2[b]) ^ S3[c]) + S4[d], a the most significant byte.
-inline uint32_t F(const uint32_t (*S)[256], uint32_t x) {
-    return ((S[0][x >> 24] + S[1][(x >> 16) & 0xFF]) ^ S[2][(x >> 8) & 0xFF]) + S[3][x & 0xFF];
-}
-
 // The block functions keep each half x as the 64-bit word Widen(x) = x | x << 40 (bits 32..39
 // are slack). Bytes a, b, c, d of x then sit at bits 24, 56, 8 and 0, so every S-box index
 // takes one instruction (b would take two), which shortens rounds whose blocks are
@@ -199,82 +195,33 @@ inline void Rounds(const W (*S)[256], const W* P, bool forward, W& l, W& r) {
     r ^= P[k + step];
 }
 
-// ---- Blocks side by side: every round steps each block before the next round, so the
-// processor overlaps their chains and the number of instructions decides.
+// The rounds in portable C++.
+struct PortableRound {
+    static inline void Step(const uint32_t (*S)[256], uint32_t l, uint32_t& r, const uint32_t& p) { r ^= F(S, l) ^ p; }
+};
 
-// r ^= F(l) ^ p for one block. On x86-64 (Native) the four indices come from a copy of l held
-// in a register whose second byte can be read directly: the low two bytes, a 16-bit shift, the
-// other two, five instructions in all; the first index doubles as the accumulator.
-template <bool Native>
-inline void WideRound(const uint32_t (*S)[256], uint32_t l, uint32_t& r, const uint32_t& p) {
+// The block code, fastest first.
+const TImplementation<TBlowfishCode> kImplementations[] = {
 #if defined(__GNUC__) && defined(__x86_64__)
-    if constexpr (Native) {
-        uint64_t x, i0, i1, t;
-        asm("mov %k[l], %k[x]\n\t"
-            "movzbl %b[x], %k[i0]\n\t"
-            "movzbl %h[x], %k[i1]\n\t"
-            "shr $16, %k[x]\n\t"
-            "movzbl %h[x], %k[t]\n\t"
-            "movzbl %b[x], %k[x]\n\t"
-            "mov (%[s],%[t],4), %k[t]\n\t"
-            "add 0x400(%[s],%[x],4), %k[t]\n\t"
-            "xor 0x800(%[s],%[i1],4), %k[t]\n\t"
-            "add 0xc00(%[s],%[i0],4), %k[t]\n\t"
-            "xor %[p], %[r]\n\t"
-            "xor %k[t], %[r]"
-            : [r] "+r"(r), [x] "=&Q"(x), [i0] "=&r"(i0), [i1] "=&R"(i1), [t] "=&R"(t)
-            : [l] "r"(l), [p] "m"(p), [s] "r"(S), "m"(*reinterpret_cast<const uint32_t(*)[4 * 256]>(S))
-            : "cc");
-        return;
-    }
+    {"avx512vbmi",
+     {BlowfishBlocksAvx512Vbmi},
+     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx512BW && f.Avx512Vbmi && f.Sse2; }},
+    {"x86-64", {BlowfishBlocksX86_64}, [](const TCpuFeatures& f) { return f.Sse2; }},
 #endif
-    r ^= F(S, l) ^ p;
-}
-
-// The 16 rounds on W blocks, as Rounds does for one.
-template <bool Native, bool Forward, int W>
-inline void WideRounds(const uint32_t (*S)[256], const uint32_t* P, uint32_t (&l)[W], uint32_t (&r)[W]) {
-    constexpr int step = Forward ? 1 : -1;
-    constexpr int first = Forward ? 0 : 17;
-#pragma GCC unroll 8
-    for (int j = 0; j < W; ++j)
-        l[j] ^= P[first];
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-        const int k = first + 2 * step * i;
-#pragma GCC unroll 8
-        for (int j = 0; j < W; ++j)
-            WideRound<Native>(S, l[j], r[j], P[k + step]);
-#pragma GCC unroll 8
-        for (int j = 0; j < W; ++j)
-            WideRound<Native>(S, r[j], l[j], P[k + 2 * step]);
-    }
-#pragma GCC unroll 8
-    for (int j = 0; j < W; ++j)
-        r[j] ^= P[first + 17 * step];
-}
-
-// How many blocks go side by side.
-constexpr int kLanes = 8;
-
-// Whole groups of kLanes blocks; count is left with the rest.
-template <bool Native, bool Forward>
-void WideBlocks(const uint32_t (*S)[256], const uint32_t* P, const uint8_t*& in, uint8_t*& out, uint32_t& count) {
-    for (; count >= kLanes; count -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
-        uint32_t l[kLanes], r[kLanes];
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j) {
-            l[j] = bo::load_be32(in + 8 * j);
-            r[j] = bo::load_be32(in + 8 * j + 4);
-        }
-        WideRounds<Native, Forward>(S, P, l, r);
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j)
-            bo::store_be64(out + 8 * j, uint64_t{r[j]} << 32 | l[j]);
-    }
-}
+    {"portable", {BlowfishBlocksPortable}},
+};
 
 }  // namespace
+
+uint32_t BlowfishBlocksPortable(bool Forward, const uint32_t (*S)[256], const uint32_t* P, const TByteSlicedSBoxes&,
+                                const uint8_t* In, uint8_t* Out, uint32_t Count) {
+    return Forward ? WideBlocks<PortableRound, true>(S, P, In, Out, Count)
+                   : WideBlocks<PortableRound, false>(S, P, In, Out, Count);
+}
+
+TImplementationFamily BlowfishImplementations() {
+    return DescribeImplementations("blowfish", {"Blowfish"}, kImplementations);
+}
 
 void TDCP_blowfish::Burn() {
     SecureFill(SBox, sizeof(SBox), 0xFF);
@@ -325,12 +272,9 @@ void TDCP_blowfish::ScheduleKey(const void* Key, uint32_t Size) {
             SBoxWide[s][i] = Widen(SBox[s][i]);
     for (int i = 0; i < 18; ++i)
         PBoxWide[i] = Widen(PBox[i]);
-    // The hand-scheduled x86-64 rounds run where the processor's features are reported;
-    // LOCKVANE_CPU=portable reports none, so the portable rounds can be tested here too.
-    fNative = CpuFeatures().Sse2;
-    fWide = CastBlowfishSimdAvailable();
-    if (fWide)
-        SliceSBoxes(SBox, SBoxBytes);
+    SliceSBoxes(SBox, SBoxBytes);
+    // The block code for this processor; LOCKVANE_CPU can narrow the choice or name an entry.
+    fCode = &ChooseImplementation("blowfish", kImplementations);
 }
 
 void TDCP_blowfish::EncryptECB(const void* Indata, void* Outdata) {
@@ -387,25 +331,20 @@ void TDCP_blowfish::CryptBlocks(const void* Indata, void* Outdata, uint32_t Coun
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-#if defined(__x86_64__)
-    if (fWide) {
-        const uint32_t done =
-            static_cast<uint32_t>(cast_blowfish_simd::BlowfishBlocks(!Forward, PBox, SBoxBytes, in, out, Count));
-        in += 8 * done;
-        out += 8 * done;
-        Count -= done;
-    }
-#endif
-    if (fNative)
-        WideBlocks<true, Forward>(SBox, PBox, in, out, Count);
-    else
-        WideBlocks<false, Forward>(SBox, PBox, in, out, Count);
+    const uint32_t done = fCode->Code.Blocks(Forward, SBox, PBox, SBoxBytes, in, out, Count);
+    in += 8 * done;
+    out += 8 * done;
+    Count -= done;
     for (; Count != 0; --Count, in += 8, out += 8) {
         uint64_t l = Widen(bo::load_be32(in));
         uint64_t r = Widen(bo::load_be32(in + 4));
         Rounds(SBoxWide, PBoxWide, Forward, l, r);
         bo::store_be64(out, r << 32 | static_cast<uint32_t>(l));
     }
+}
+
+const char* TDCP_blowfish::ImplementationName() const {
+    return fCode ? fCode->Name : "portable";
 }
 
 bool TDCP_blowfish::SelfTest() {

@@ -5,8 +5,17 @@
 
 #include <cstdint>
 
-#include "crypto/blockciphers/cast_blowfish_simd.h"
+#include "crypto/blockciphers/sliced_sboxes.h"
 #include "crypto/cipher/blockcipher.h"
+
+struct TBlowfishCode;
+template <typename Entry>
+struct TImplementation;
+struct TImplementationFamily;
+
+// The entries of the Blowfish block code ("blowfish" in LOCKVANE_CPU), for the path tests and
+// benchmarks.
+TImplementationFamily BlowfishImplementations();
 
 class TDCP_blowfish : public TDCP_blockcipher64 {
 public:
@@ -20,10 +29,6 @@ public:
     static bool SelfTest();
     DCP_CIPHER_IDENTITY(TDCP_blowfish)
 
-    // Whether independent blocks go through the passes of 64 blocks in AVX-512 registers (chosen
-    // when the key is set).
-    bool WidePath() const { return fWide; }
-
     // Fills the S-boxes and the P-array (and their wide and byte-table copies) with 0xFF bytes, then burns IV and CV.
     void Burn() override;
     // One block, in place allowed; "Cipher not initialized" before Init and after Burn.
@@ -34,6 +39,8 @@ public:
     void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
     // CBC encryption with the chaining value kept in registers from block to block.
     void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
+    // The block code chosen when the key was set ("portable" before).
+    const char* ImplementationName() const override;
 
 protected:
     // Only the whole bytes of the key are used; a 4-bit key holds none and is refused with
@@ -49,11 +56,8 @@ private:
     // The same tables with every word w held as w | w << 40, for the block functions.
     alignas(64) uint64_t SBoxWide[4][256];
     uint64_t PBoxWide[18];
-    // The S-boxes as byte tables, for passes of 64 blocks in AVX-512 registers where fWide says
-    // the processor has them.
+    // The S-boxes as byte tables, for passes of 64 blocks in AVX-512 registers.
     TByteSlicedSBoxes SBoxBytes;
-    // Whether the hand-scheduled rounds for x86-64 are taken, and whether the passes of 64 blocks
-    // go first; chosen with the key.
-    bool fNative = false;
-    bool fWide = false;
+    // The code for independent blocks on this processor; chosen with the key.
+    const TImplementation<TBlowfishCode>* fCode = nullptr;
 };

@@ -1,8 +1,11 @@
 // 64 blocks in the byte lanes of AVX-512 registers, for the ciphers that look up their tables
 // with byte permutations (AVX-512 VBMI) where the processor has them: the moves between 32-bit
 // lanes (one word per block, 16 blocks per register) and byte lanes (one byte of a word per
-// register, 64 blocks). The functions are compiled for those instructions whatever the build
-// targets; callers choose them at run time from the processor's features.
+// register, 64 blocks), and the Feistel rounds of CAST-128 and Blowfish on them. Only the
+// AVX-512 sources include this (before their target region); every function here carries the
+// target attribute of those instructions and has internal linkage, so it is compiled for them
+// alone. Callers reach that code through their family's table, chosen from the processor's
+// features at run time.
 #pragma once
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -10,19 +13,27 @@
 
 #include <cstdint>
 
-#define LOCKVANE_BYTE_LANES 1
-#define BYTE_LANES_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#include "crypto/blockciphers/sliced_sboxes.h"
+
+#define BYTE_LANES_FEATURES "avx512f,avx512bw,avx512vbmi"
+#define BYTE_LANES_TARGET __attribute__((target(BYTE_LANES_FEATURES)))
 
 // GCC 12's AVX-512 intrinsics pass an undefined register as the unused merge source of their
 // unmasked forms and then warn that it may be used uninitialised; the pragmas go around all
 // code that inlines them.
+#if defined(__clang__)
+#define BYTE_LANES_BEGIN
+#define BYTE_LANES_END
+#else
 #define BYTE_LANES_BEGIN                                                                 \
     _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wuninitialized\"") \
         _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
 #define BYTE_LANES_END _Pragma("GCC diagnostic pop")
+#endif
 
 BYTE_LANES_BEGIN
 
+namespace {
 namespace bytelanes {
 
 // The 4x4 exchange of 128-bit lanes between four registers; it is its own inverse.
@@ -113,6 +124,105 @@ BYTE_LANES_TARGET inline void StoreWords(uint8_t* out, const __m512i (&w0)[4], c
 }
 
 }  // namespace bytelanes
+
+// ---- Feistel rounds on 64 blocks, for CAST-128 and Blowfish. Both round functions look up four
+// 8-to-32-bit S-boxes with the four bytes of a 32-bit value and combine the four words with
+// additions, subtractions and XORs. Each S-box is held as four tables of 256 bytes
+// (TByteSlicedSBoxes), and a lookup is two byte permutes over registers per table, on one
+// register holding the same index byte of 64 blocks: 32 permutes give all four words of all four
+// S-boxes for 64 blocks. The index bytes come out of the 32-bit values, and the looked-up bytes go
+// back into words, by transposing bytes within 128-bit lanes, so the additions still work on
+// whole words.
+//
+// Lookups gathered from the 32-bit tables were measured slower than the scalar code on the
+// processors that have these instructions, so there is no gather path.
+namespace feistel {
+
+using I = __m512i;
+constexpr uint32_t kBlocks = 64;
+
+// A half of 64 blocks: four registers of 16 words, word j of register i the half of block
+// 16 i + j of the pass.
+struct Half {
+    I w[4];
+};
+
+// The words of S-box s for the 64 index bytes of `index`: byte k of each comes from byte table k,
+// its lower 128 entries where the index's top bit is clear and the upper 128 where it is set;
+// each permute replaces only its own bytes, which still hold the index until then. The four
+// registers of bytes then go back into words.
+BYTE_LANES_TARGET inline Half Lookup(const TByteSlicedSBoxes& S, int s, I index) {
+    const __mmask64 top = _mm512_movepi8_mask(index);
+    Half x;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t* t = S.t[s][k];
+        I y = _mm512_mask2_permutex2var_epi8(_mm512_load_si512(t), index, static_cast<__mmask64>(~top),
+                                             _mm512_load_si512(t + 64));
+        x.w[k] = _mm512_mask2_permutex2var_epi8(_mm512_load_si512(t + 128), y, top, _mm512_load_si512(t + 192));
+    }
+    bytelanes::UnsliceBytesWithinLanes(x.w);
+    return x;
+}
+
+// How a round function joins two words.
+enum Op { Add, Sub, Xor };
+
+template <Op O>
+BYTE_LANES_TARGET inline I Join(I a, I b) {
+    if constexpr (O == Add)
+        return _mm512_add_epi32(a, b);
+    else if constexpr (O == Sub)
+        return _mm512_sub_epi32(a, b);
+    else
+        return _mm512_xor_si512(a, b);
+}
+
+// dst ^= ((S1[a] O1 S2[b]) O2 S3[c]) O3 S4[d] for the bytes a (most significant) .. d of x.
+template <Op O1, Op O2, Op O3>
+BYTE_LANES_TARGET inline void Feistel(const TByteSlicedSBoxes& S, const Half& x, Half& dst) {
+    Half p = x;
+    bytelanes::SliceBytesWithinLanes(p.w);
+    Half f = Lookup(S, 0, p.w[3]);
+    const Half s2 = Lookup(S, 1, p.w[2]);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        f.w[i] = Join<O1>(f.w[i], s2.w[i]);
+    const Half s3 = Lookup(S, 2, p.w[1]);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        f.w[i] = Join<O2>(f.w[i], s3.w[i]);
+    const Half s4 = Lookup(S, 3, p.w[0]);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        dst.w[i] = _mm512_xor_si512(dst.w[i], Join<O3>(f.w[i], s4.w[i]));
+}
+
+// Each word's bytes reversed, between the big-endian halves of the blocks and the words of
+// the lanes.
+BYTE_LANES_TARGET inline void SwapBytes(Half& x) {
+    const I swap = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        x.w[i] = _mm512_shuffle_epi8(x.w[i], swap);
+}
+
+// Block j of the 64 at `in` into the halves a (its first four bytes, big-endian) and b.
+BYTE_LANES_TARGET inline void Load(const uint8_t* in, Half& a, Half& b) {
+    bytelanes::LoadWords(in, a.w, b.w);
+    SwapBytes(a);
+    SwapBytes(b);
+}
+
+// The blocks back, each as the half `a` then the half `b`.
+BYTE_LANES_TARGET inline void Store(uint8_t* out, Half a, Half b) {
+    SwapBytes(a);
+    SwapBytes(b);
+    bytelanes::StoreWords(out, a.w, b.w);
+}
+
+}  // namespace feistel
+}  // namespace
 
 BYTE_LANES_END
 

@@ -4,6 +4,15 @@
 
 #include "crypto/cipher/blockcipher.h"
 
+struct TCast128Code;
+template <typename Entry>
+struct TImplementation;
+struct TImplementationFamily;
+
+// The entries of the CAST-128 block code ("cast128" in LOCKVANE_CPU), for the path tests and
+// benchmarks.
+TImplementationFamily Cast128Implementations();
+
 class TDCP_cast128 : public TDCP_blockcipher64 {
 public:
     explicit TDCP_cast128(TComponent* AOwner = nullptr) : TDCP_blockcipher64(AOwner) { Burn(); }
@@ -15,10 +24,6 @@ public:
     static bool SelfTest();
     DCP_CIPHER_IDENTITY(TDCP_cast128)
 
-    // Whether independent blocks go through the passes of 64 blocks in AVX-512 registers (chosen
-    // when the key is set).
-    bool WidePath() const { return fWide; }
-
     // Fills the subkeys with 0xFF bytes and sets the round count to 0.
     void Burn() override;
     void EncryptECB(const void* Indata, void* Outdata) override;
@@ -28,6 +33,8 @@ public:
     void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
     // CBC encryption with the chaining value kept in registers from block to block.
     void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
+    // The block code chosen when the key was set ("portable" before).
+    const char* ImplementationName() const override;
 
 protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
@@ -39,8 +46,6 @@ private:
     // Masking subkeys Km1..Km16, then rotation subkeys Kr1..Kr16 (each below 32).
     uint32_t KeyData[32];
     uint32_t Rounds;
-    // Whether the hand-scheduled rounds for x86-64 are taken, and whether passes of 64 blocks in
-    // AVX-512 registers go first; chosen with the key.
-    bool fNative = false;
-    bool fWide = false;
+    // The code for independent blocks on this processor; chosen with the key.
+    const TImplementation<TCast128Code>* fCode = nullptr;
 };

@@ -4,6 +4,14 @@
 
 #include "crypto/cipher/blockcipher.h"
 
+struct TDesCode;
+template <typename Entry>
+struct TImplementation;
+struct TImplementationFamily;
+
+// The entries of the DES block code ("des" in LOCKVANE_CPU), for the path tests and benchmarks.
+TImplementationFamily DesImplementations();
+
 // The DES routines both components share. A component holds its round keys twice, in the order
 // encryption applies them and in the order decryption does, one pass of 16 rounds per DES key
 // (one pass for DES, three for Triple DES).
@@ -21,6 +29,8 @@ public:
     // CBC encryption is one chain of blocks; here the chaining value stays in the cipher's own
     // representation from block to block, so only the rounds are on the chain.
     void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
+    // The block code chosen when the key was set ("portable" before).
+    const char* ImplementationName() const override;
 
 protected:
     // The round keys of Passes passes (1 or 3) from 8 key bytes per pass, in the order the
@@ -32,15 +42,13 @@ private:
     void Blocks(const uint8_t* In, uint8_t* Out, uint32_t Count, bool Decrypt) const;
 
     int fPasses = 0;
-    // Whether the hand-scheduled rounds for x86-64 are taken; chosen with the key.
-    bool fNative = false;
+    // The block code for this processor; chosen with the key.
+    const TImplementation<TDesCode>* fCode = nullptr;
     // Per direction, the round keys as the rounds consume them: the keys the two halves start
     // with, then one key difference per round (16 per pass).
     uint64_t fEncrypt[2 + 48];
     uint64_t fDecrypt[2 + 48];
-    // Whether 64 blocks at a time go through vector byte lanes; chosen with the key.
-    bool fLanes = false;
-    // The round keys for the lanes, per direction and round in the order applied: bytes 0-3 of
+    // The round keys for the byte-lane code, per direction and round in the order applied: bytes 0-3 of
     // the key words the even and the odd S-boxes meet, each repeated four times.
     uint32_t fLaneKeys[2][48][8];
 };

@@ -4,14 +4,11 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/blockciphers/rc2_rounds.h"
+#include "crypto/implementation.h"
 #include "crypto/selftest.h"
 #include "platform/ByteOrder.h"
-#include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -39,6 +36,40 @@ constexpr uint8_t kPiTable[256] = {
 
 }  // namespace
 
+namespace {
+
+// The rotation of a 16-bit word held in the low half of a 32-bit one.
+struct PortableRotate {
+    template <int N>
+    static inline uint32_t Rol(uint32_t x) {
+        return std::rotl(static_cast<uint16_t>(x), N);
+    }
+    template <int N>
+    static inline uint32_t Ror(uint32_t x) {
+        return std::rotr(static_cast<uint16_t>(x), N);
+    }
+};
+
+template <bool Decrypt>
+void PortableBlocks(const uint16_t* K, const uint16_t (*)[8], const uint8_t* in, uint8_t* out, uint32_t count) {
+    for (; count != 0; --count, in += 8, out += 8)
+        Decrypt ? DecryptBlock<PortableRotate>(K, in, out) : EncryptBlock<PortableRotate>(K, in, out);
+}
+
+const TImplementation<TRc2Code> kImplementations[] = {
+#if defined(__GNUC__) && defined(__x86_64__)
+    {"sse2", kRc2Sse2, [](const TCpuFeatures& f) { return f.Sse2; }},
+#endif
+    {"portable",
+     {EncryptBlock<PortableRotate>, DecryptBlock<PortableRotate>, PortableBlocks<false>, PortableBlocks<true>}},
+};
+
+}  // namespace
+
+TImplementationFamily Rc2Implementations() {
+    return DescribeImplementations("rc2", {"RC2"}, kImplementations);
+}
+
 void TDCP_rc2::Burn() {
     SecureZero(KeyData, sizeof(KeyData));
     SecureZero(KeyLanes, sizeof(KeyLanes));
@@ -63,286 +94,33 @@ void TDCP_rc2::ScheduleKey(const void* Key, uint32_t Size) {
     for (int i = 0; i < 64; ++i)
         for (int j = 0; j < 8; ++j)
             KeyLanes[i][j] = KeyData[i];
-    fLanes = CpuFeatures().Sse2;
+    fCode = &ChooseImplementation("rc2", kImplementations);
 }
-
-namespace {
-
-// The rounds keep each 16-bit word in the low half of a 32-bit variable and let the high half
-// hold whatever the additions carried into it: AND, OR, XOR, NOT, + and - never move high bits
-// down, so only the rotations need the low half alone. On x86 a 16-bit rotate instruction does
-// exactly that in place; elsewhere the word is cut to 16 bits first.
-template <int N>
-inline uint32_t Rol(uint32_t x) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    asm("rolw %1, %w0" : "+r"(x) : "I"(N) : "cc");
-    return x;
-#else
-    return std::rotl(static_cast<uint16_t>(x), N);
-#endif
-}
-template <int N>
-inline uint32_t Ror(uint32_t x) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    asm("rorw %1, %w0" : "+r"(x) : "I"(N) : "cc");
-    return x;
-#else
-    return std::rotr(static_cast<uint16_t>(x), N);
-#endif
-}
-
-// Every step waits for the word computed just before it. The part of the step that does not
-// (the old word and its key word) is summed first and hidden from the optimiser, which would
-// otherwise re-associate the sum and put both additions after the wait.
-inline uint32_t Early(uint32_t x) {
-#if defined(__GNUC__)
-    asm("" : "+r"(x));
-#endif
-    return x;
-}
-
-#if defined(__SSE2__)
-// ---- Eight blocks in the lanes of SSE2 registers: word i of the eight blocks in register i,
-// one 16-bit lane per block, so that every step works on eight blocks at once and its 16-bit
-// arithmetic is exactly the cipher's; a rotation takes two shifts and an OR. Only the mashing
-// steps, which index the key with a word's value, go through the lanes one by one.
-
-struct Lanes {
-    __m128i r0, r1, r2, r3;
-};
-
-// Eight blocks from 64 bytes: three rounds of interleaving turn blocks into words.
-inline Lanes LoadLanes(const uint8_t* in) {
-    const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
-    const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
-    const __m128i x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48));
-    const __m128i a = _mm_unpacklo_epi16(x0, x1), b = _mm_unpackhi_epi16(x0, x1);
-    const __m128i c = _mm_unpacklo_epi16(x2, x3), d = _mm_unpackhi_epi16(x2, x3);
-    const __m128i w01 = _mm_unpacklo_epi16(a, b), w23 = _mm_unpackhi_epi16(a, b);  // blocks 0-3
-    const __m128i v01 = _mm_unpacklo_epi16(c, d), v23 = _mm_unpackhi_epi16(c, d);  // blocks 4-7
-    return {_mm_unpacklo_epi64(w01, v01), _mm_unpackhi_epi64(w01, v01), _mm_unpacklo_epi64(w23, v23),
-            _mm_unpackhi_epi64(w23, v23)};
-}
-
-inline void StoreLanes(uint8_t* out, const Lanes& w) {
-    const __m128i w01 = _mm_unpacklo_epi64(w.r0, w.r1), v01 = _mm_unpackhi_epi64(w.r0, w.r1);
-    const __m128i w23 = _mm_unpacklo_epi64(w.r2, w.r3), v23 = _mm_unpackhi_epi64(w.r2, w.r3);
-    const __m128i a = _mm_unpacklo_epi16(w01, w23), b = _mm_unpackhi_epi16(w01, w23);
-    const __m128i c = _mm_unpacklo_epi16(v01, v23), d = _mm_unpackhi_epi16(v01, v23);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(a, b));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(a, b));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi16(c, d));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi16(c, d));
-}
-
-template <int N>
-inline __m128i Rol16(__m128i x) {
-    return _mm_or_si128(_mm_slli_epi16(x, N), _mm_srli_epi16(x, 16 - N));
-}
-
-// K[x & 63] for every lane of x.
-inline __m128i KeyAt(const uint16_t* K, __m128i x) {
-    auto at = [K](int v) { return static_cast<short>(K[v & 63]); };
-    return _mm_setr_epi16(at(_mm_extract_epi16(x, 0)), at(_mm_extract_epi16(x, 1)), at(_mm_extract_epi16(x, 2)),
-                          at(_mm_extract_epi16(x, 3)), at(_mm_extract_epi16(x, 4)), at(_mm_extract_epi16(x, 5)),
-                          at(_mm_extract_epi16(x, 6)), at(_mm_extract_epi16(x, 7)));
-}
-
-// S groups of eight blocks, each step for every group before the next step. KL holds each key
-// word in all eight lanes.
-template <int S>
-inline void EncryptGroups(const uint16_t* K, const uint16_t (*KL)[8], Lanes (&w)[S]) {
-    auto key = [KL](int i) { return _mm_load_si128(reinterpret_cast<const __m128i*>(KL[i])); };
-    auto mix = [&](int i) {
-        const __m128i k0 = key(4 * i), k1 = key(4 * i + 1), k2 = key(4 * i + 2), k3 = key(4 * i + 3);
-        for (Lanes& g : w)
-            g.r0 = Rol16<1>(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(g.r0, k0), _mm_andnot_si128(g.r3, g.r1)),
-                                          _mm_and_si128(g.r3, g.r2)));
-        for (Lanes& g : w)
-            g.r1 = Rol16<2>(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(g.r1, k1), _mm_andnot_si128(g.r0, g.r2)),
-                                          _mm_and_si128(g.r0, g.r3)));
-        for (Lanes& g : w)
-            g.r2 = Rol16<3>(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(g.r2, k2), _mm_andnot_si128(g.r1, g.r3)),
-                                          _mm_and_si128(g.r1, g.r0)));
-        for (Lanes& g : w)
-            g.r3 = Rol16<5>(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(g.r3, k3), _mm_andnot_si128(g.r2, g.r0)),
-                                          _mm_and_si128(g.r2, g.r1)));
-    };
-    auto mash = [&] {
-        for (Lanes& g : w) {
-            g.r0 = _mm_add_epi16(g.r0, KeyAt(K, g.r3));
-            g.r1 = _mm_add_epi16(g.r1, KeyAt(K, g.r0));
-            g.r2 = _mm_add_epi16(g.r2, KeyAt(K, g.r1));
-            g.r3 = _mm_add_epi16(g.r3, KeyAt(K, g.r2));
-        }
-    };
-    for (int r = 0; r < 5; ++r)
-        mix(r);
-    mash();
-    for (int r = 5; r < 11; ++r)
-        mix(r);
-    mash();
-    for (int r = 11; r < 16; ++r)
-        mix(r);
-}
-
-template <int S>
-inline void DecryptGroups(const uint16_t* K, const uint16_t (*KL)[8], Lanes (&w)[S]) {
-    auto key = [KL](int i) { return _mm_load_si128(reinterpret_cast<const __m128i*>(KL[i])); };
-    auto unmix = [&](int i) {
-        const __m128i k0 = key(4 * i), k1 = key(4 * i + 1), k2 = key(4 * i + 2), k3 = key(4 * i + 3);
-        for (Lanes& g : w)
-            g.r3 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(Rol16<11>(g.r3), k3), _mm_and_si128(g.r2, g.r1)),
-                                 _mm_andnot_si128(g.r2, g.r0));
-        for (Lanes& g : w)
-            g.r2 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(Rol16<13>(g.r2), k2), _mm_and_si128(g.r1, g.r0)),
-                                 _mm_andnot_si128(g.r1, g.r3));
-        for (Lanes& g : w)
-            g.r1 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(Rol16<14>(g.r1), k1), _mm_and_si128(g.r0, g.r3)),
-                                 _mm_andnot_si128(g.r0, g.r2));
-        for (Lanes& g : w)
-            g.r0 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(Rol16<15>(g.r0), k0), _mm_and_si128(g.r3, g.r2)),
-                                 _mm_andnot_si128(g.r3, g.r1));
-    };
-    auto unmash = [&] {
-        for (Lanes& g : w) {
-            g.r3 = _mm_sub_epi16(g.r3, KeyAt(K, g.r2));
-            g.r2 = _mm_sub_epi16(g.r2, KeyAt(K, g.r1));
-            g.r1 = _mm_sub_epi16(g.r1, KeyAt(K, g.r0));
-            g.r0 = _mm_sub_epi16(g.r0, KeyAt(K, g.r3));
-        }
-    };
-    for (int r = 15; r >= 11; --r)
-        unmix(r);
-    unmash();
-    for (int r = 10; r >= 5; --r)
-        unmix(r);
-    unmash();
-    for (int r = 4; r >= 0; --r)
-        unmix(r);
-}
-
-// Count blocks, sixteen at a time (two groups), then eight, then one at a time.
-template <bool Decrypt>
-void LaneBlocks(const uint16_t* K, const uint16_t (*KL)[8], const uint8_t* in, uint8_t* out, uint32_t& count) {
-    for (; count >= 16; count -= 16, in += 128, out += 128) {
-        Lanes w[2] = {LoadLanes(in), LoadLanes(in + 64)};
-        if constexpr (Decrypt)
-            DecryptGroups(K, KL, w);
-        else
-            EncryptGroups(K, KL, w);
-        StoreLanes(out, w[0]);
-        StoreLanes(out + 64, w[1]);
-    }
-    if (count >= 8) {
-        Lanes w[1] = {LoadLanes(in)};
-        if constexpr (Decrypt)
-            DecryptGroups(K, KL, w);
-        else
-            EncryptGroups(K, KL, w);
-        StoreLanes(out, w[0]);
-        count -= 8;
-    }
-}
-#endif
-
-}  // namespace
 
 void TDCP_rc2::EncryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint32_t r0 = bo::load_le16(in), r1 = bo::load_le16(in + 2);
-    uint32_t r2 = bo::load_le16(in + 4), r3 = bo::load_le16(in + 6);
-    const uint16_t* K = KeyData;
-    // (a & b) + (~a & c) has no carries, so it is the bit select c ^ (a & (b ^ c)), which puts
-    // only an AND and an XOR between the word just computed and the next rotation.
-    auto mix = [&](const uint16_t* k) {
-        r0 = Rol<1>(Early(r0 + k[0]) + (r1 ^ (r3 & (r2 ^ r1))));
-        r1 = Rol<2>(Early(r1 + k[1]) + (r2 ^ (r0 & (r3 ^ r2))));
-        r2 = Rol<3>(Early(r2 + k[2]) + (r3 ^ (r1 & (r0 ^ r3))));
-        r3 = Rol<5>(Early(r3 + k[3]) + (r0 ^ (r2 & (r1 ^ r0))));
-    };
-    auto mash = [&] {
-        r0 += K[r3 & 63];
-        r1 += K[r0 & 63];
-        r2 += K[r1 & 63];
-        r3 += K[r2 & 63];
-    };
-    for (int r = 0; r < 5; ++r)
-        mix(K + 4 * r);
-    mash();
-    for (int r = 5; r < 11; ++r)
-        mix(K + 4 * r);
-    mash();
-    for (int r = 11; r < 16; ++r)
-        mix(K + 4 * r);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_le16(out, static_cast<uint16_t>(r0));
-    bo::store_le16(out + 2, static_cast<uint16_t>(r1));
-    bo::store_le16(out + 4, static_cast<uint16_t>(r2));
-    bo::store_le16(out + 6, static_cast<uint16_t>(r3));
+    fCode->Code.EncryptBlock(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
 }
 
 void TDCP_rc2::DecryptECB(const void* Indata, void* Outdata) {
     RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint32_t r0 = bo::load_le16(in), r1 = bo::load_le16(in + 2);
-    uint32_t r2 = bo::load_le16(in + 4), r3 = bo::load_le16(in + 6);
-    const uint16_t* K = KeyData;
-    // Here the word waited for is the one the selector's complement picks from. The two parts of
-    // the select have no bits in common, so each is subtracted on its own: only (~a & c) and one
-    // subtraction come after the wait.
-    auto unmix = [&](const uint16_t* k) {
-        r3 = Early(Ror<5>(r3) - k[3] - (r2 & r1)) - (~r2 & r0);
-        r2 = Early(Ror<3>(r2) - k[2] - (r1 & r0)) - (~r1 & r3);
-        r1 = Early(Ror<2>(r1) - k[1] - (r0 & r3)) - (~r0 & r2);
-        r0 = Early(Ror<1>(r0) - k[0] - (r3 & r2)) - (~r3 & r1);
-    };
-    auto unmash = [&] {
-        r3 -= K[r2 & 63];
-        r2 -= K[r1 & 63];
-        r1 -= K[r0 & 63];
-        r0 -= K[r3 & 63];
-    };
-    for (int r = 15; r >= 11; --r)
-        unmix(K + 4 * r);
-    unmash();
-    for (int r = 10; r >= 5; --r)
-        unmix(K + 4 * r);
-    unmash();
-    for (int r = 4; r >= 0; --r)
-        unmix(K + 4 * r);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-    bo::store_le16(out, static_cast<uint16_t>(r0));
-    bo::store_le16(out + 2, static_cast<uint16_t>(r1));
-    bo::store_le16(out + 4, static_cast<uint16_t>(r2));
-    bo::store_le16(out + 6, static_cast<uint16_t>(r3));
+    fCode->Code.DecryptBlock(KeyData, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
 }
 
 void TDCP_rc2::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
-    Blocks<false>(Indata, Outdata, Count);
+    RequireInitialized();
+    fCode->Code.EncryptBlocks(KeyData, KeyLanes, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata),
+                              Count);
 }
 
 void TDCP_rc2::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
-    Blocks<true>(Indata, Outdata, Count);
+    RequireInitialized();
+    fCode->Code.DecryptBlocks(KeyData, KeyLanes, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata),
+                              Count);
 }
 
-template <bool Decrypt>
-void TDCP_rc2::Blocks(const void* Indata, void* Outdata, uint32_t Count) {
-    RequireInitialized();
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
-#if defined(__SSE2__)
-    if (fLanes) {
-        const uint32_t whole = Count & ~7u;
-        LaneBlocks<Decrypt>(KeyData, KeyLanes, in, out, Count);
-        in += 8 * whole;
-        out += 8 * whole;
-    }
-#endif
-    for (; Count != 0; --Count, in += 8, out += 8)
-        Decrypt ? DecryptECB(in, out) : EncryptECB(in, out);
+const char* TDCP_rc2::ImplementationName() const {
+    return fCode ? fCode->Name : "portable";
 }
 
 bool TDCP_rc2::SelfTest() {

@@ -7,6 +7,14 @@
 
 #include "crypto/cipher/blockcipher.h"
 
+struct TRc2Code;
+template <typename Entry>
+struct TImplementation;
+struct TImplementationFamily;
+
+// The entries of the RC2 block code ("rc2" in LOCKVANE_CPU), for the path tests and benchmarks.
+TImplementationFamily Rc2Implementations();
+
 class TDCP_rc2 : public TDCP_blockcipher64 {
 public:
     explicit TDCP_rc2(TComponent* AOwner = nullptr) : TDCP_blockcipher64(AOwner) { Burn(); }
@@ -25,6 +33,8 @@ public:
     // Eight or sixteen blocks at once in vector lanes where the processor has them.
     void EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
     void DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) override;
+    // The code chosen when the key was set ("portable" before).
+    const char* ImplementationName() const override;
 
 protected:
     // Expands the first Size/8 key bytes; a key without a whole byte (4 bits) is rejected with
@@ -32,13 +42,10 @@ protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
 
 private:
-    template <bool Decrypt>
-    void Blocks(const void* Indata, void* Outdata, uint32_t Count);
-
     // K[0..63], each word little-endian from bytes 2i and 2i + 1 of the expansion.
     uint16_t KeyData[64];
     // Each of those words in eight lanes, for the vector path.
     alignas(16) uint16_t KeyLanes[64][8];
-    // Whether the vector path is taken; chosen when the key is scheduled.
-    bool fLanes = false;
+    // The code for this processor; chosen when the key is scheduled.
+    const TImplementation<TRc2Code>* fCode = nullptr;
 };

@@ -23,6 +23,10 @@ public:
     void SetBlockSize(int32_t) {}
 
     TDCP_ciphermode CipherMode() const { return fCipherMode; }
+
+    // The name of the code the component runs on this processor, as its family's table of
+    // implementations lists it ("portable" for a component without accelerated code).
+    virtual const char* ImplementationName() const { return "portable"; }
     void SetCipherMode(TDCP_ciphermode Mode) { fCipherMode = Mode; }
 
     virtual void SetIV(const void* /*Value*/) {}

@@ -19,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crypto/blockciphers/blowfish.h"
@@ -105,9 +106,9 @@ bool RunsPath(TDCP_blockcipher& cipher, const CpuPath& path) {
     }
     std::optional<bool> wide;
     if (auto* c = dynamic_cast<TDCP_cast128*>(&cipher))
-        wide = c->WidePath();
+        wide = std::string_view(c->ImplementationName()) == "avx512vbmi";
     if (auto* b = dynamic_cast<TDCP_blowfish*>(&cipher))
-        wide = b->WidePath();
+        wide = std::string_view(b->ImplementationName()) == "avx512vbmi";
     if (wide) {
         if (!path.wideOn(native))
             return false;
