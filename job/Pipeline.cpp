@@ -512,7 +512,8 @@ int64_t TPoolDecryption::Run() {
             } catch (...) {
             }
         }
-        fRing.Touched(static_cast<int64_t>(fSlots) * fUnit);
+        // Slots fill from the first, so what was used is a prefix of the ring.
+        fRing.Touched(std::min<int64_t>((fRead + fUnit - 1) / fUnit * fUnit, static_cast<int64_t>(fSlots) * fUnit));
     };
     const int64_t chunk = std::min<int64_t>(fSize, kStreamChunkSize);
     const int64_t fullChunks = fSize / chunk;
