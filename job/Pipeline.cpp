@@ -328,6 +328,13 @@ public:
           fRing(fSlots * fUnit),
           fChain((fSlots + 1) * 16),
           fFinished(fSlots, false) {
+        if (auto* file = dynamic_cast<TFileStream*>(&in)) {
+            struct stat st{};
+            if (::fstat(file->Handle(), &st) == 0 && S_ISREG(st.st_mode)) {
+                fInFd = file->Handle();
+                fInBase = file->Position();
+            }
+        }
         if (auto* file = dynamic_cast<TFileStream*>(&out)) {
             struct stat st{};
             // A descriptor opened for appending would put every positioned write at the end.
@@ -337,6 +344,12 @@ public:
                 fBase = file->Position();
             }
         }
+        // Both ends regular files: every worker reads, decrypts and writes units of its own at
+        // their offsets, and nothing is handed from thread to thread.
+        if (fFd < 0)
+            fInFd = -1;
+        if (fInFd >= 0)
+            fRead = fSize;
     }
     ~TPoolDecryption() { SecureZero(fChain.data(), fChain.size()); }
 
@@ -350,6 +363,8 @@ private:
     int64_t UnitStart(int64_t unit) const { return unit * fUnit; }
     void ReadLoop();
     void WorkLoop(TDCP_blockcipher& cipher);
+    void PositionedWorkLoop(TDCP_blockcipher& cipher);
+    uint32_t PositionedRead(uint8_t* p, uint32_t n, int64_t offset);
     void WriteLoop();
     void Fail(std::exception_ptr error);
     void PositionedWrite(const uint8_t* p, uint32_t n, int64_t offset);
@@ -366,6 +381,8 @@ private:
     std::vector<uint8_t> fChain;  // per unit in flight: the ciphertext block before it
     int fFd = -1;                 // a regular output file the workers write at offsets, or -1
     int64_t fBase = 0;
+    int fInFd = -1;               // a regular input file the workers read at offsets, or -1
+    int64_t fInBase = 0;
 
     // Stream offsets and units: below fRead is in the ring; units below fClaimed are taken by a
     // worker; below fDone every unit is finished (and, with pwrite, stored); below fWritten stored
@@ -470,6 +487,75 @@ void TPoolDecryption::WorkLoop(TDCP_blockcipher& cipher) {
     }
 }
 
+uint32_t TPoolDecryption::PositionedRead(uint8_t* p, uint32_t n, int64_t offset) {
+    uint32_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fInFd, p + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            throw EReadError("Cannot read file: " + std::string(std::strerror(errno)), errno);
+        if (r == 0)
+            break;
+        done += static_cast<uint32_t>(r);
+    }
+    return done;
+}
+
+void TPoolDecryption::PositionedWorkLoop(TDCP_blockcipher& cipher) {
+    std::vector<uint8_t> buffer(fUnit);
+    uint32_t touched = 0;
+    alignas(16) uint8_t chain[16];
+    struct TWipe {
+        uint8_t* p;
+        const uint32_t& n;
+        ~TWipe() { SecureZero(p, n); }
+    } wipe{buffer.data(), touched};
+    try {
+        std::unique_lock<std::mutex> lock(fLock);
+        for (;;) {
+            // Units are finished in any order, but no further ahead of the first unfinished one
+            // than the bookkeeping holds.
+            fChanged.wait(lock, [&] {
+                return fStop || fInputEnded || UnitStart(fClaimed) >= fSize || fClaimed < fDone / fUnit + fSlots;
+            });
+            if (fStop || fInputEnded || UnitStart(fClaimed) >= fSize)
+                return;
+            const int64_t unit = fClaimed++;
+            lock.unlock();
+            const int64_t start = UnitStart(unit);
+            const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(fUnit, fSize - start));
+            const uint32_t got = PositionedRead(buffer.data(), want, fInBase + start);
+            touched = std::max(touched, got);
+            // The ciphertext block before the unit, read from the file (the IV for the first).
+            bool chained = true;
+            if (unit == 0)
+                std::memcpy(chain, Chain(0), fBlockBytes);
+            else
+                chained = PositionedRead(chain, fBlockBytes, fInBase + start - fBlockBytes) == fBlockBytes;
+            if (got > 0 && chained) {
+                cipher.SetIV(chain);
+                cipher.Decrypt(buffer.data(), buffer.data(), got);
+                PositionedWrite(buffer.data(), got, fBase + start);
+            }
+            lock.lock();
+            if (got < want || !chained) {
+                // The file ended early (it shrank while it was read): the data ends here.
+                fRead = std::min(fRead, start + (chained ? got : 0));
+                fInputEnded = true;
+            }
+            fFinished[unit % fSlots] = true;
+            while (fDone < std::min(fSize, fRead) && fFinished[(fDone / fUnit) % fSlots]) {
+                fFinished[(fDone / fUnit) % fSlots] = false;
+                fDone = std::min({fDone + fUnit, fSize, fRead});
+            }
+            fChanged.notify_all();
+        }
+    } catch (...) {
+        Fail(std::current_exception());
+    }
+}
+
 void TPoolDecryption::WriteLoop() {
     try {
         std::unique_lock<std::mutex> lock(fLock);
@@ -512,17 +598,24 @@ int64_t TPoolDecryption::Run() {
             } catch (...) {
             }
         }
-        // Slots fill from the first, so what was used is a prefix of the ring.
-        fRing.Touched(std::min<int64_t>((fRead + fUnit - 1) / fUnit * fUnit, static_cast<int64_t>(fSlots) * fUnit));
+        // Slots fill from the first, so what was used is a prefix of the ring (none of it when
+        // the workers read for themselves).
+        if (fInFd < 0)
+            fRing.Touched(std::min<int64_t>((fRead + fUnit - 1) / fUnit * fUnit, static_cast<int64_t>(fSlots) * fUnit));
     };
     const int64_t chunk = std::min<int64_t>(fSize, kStreamChunkSize);
     const int64_t fullChunks = fSize / chunk;
     int64_t pos = 0;
     try {
         fReleased = std::min(chunk, fSize);
-        start([this] { ReadLoop(); });
-        for (TDCP_blockcipher* c : fCiphers)
-            start([this, c] { WorkLoop(*c); });
+        if (fInFd >= 0) {
+            for (TDCP_blockcipher* c : fCiphers)
+                start([this, c] { PositionedWorkLoop(*c); });
+        } else {
+            start([this] { ReadLoop(); });
+            for (TDCP_blockcipher* c : fCiphers)
+                start([this, c] { WorkLoop(*c); });
+        }
         if (fFd < 0)
             start([this] { WriteLoop(); });
         TDCP_cipher& caller = *fCiphers[0];
@@ -559,11 +652,14 @@ int64_t TPoolDecryption::Run() {
     if (fError)
         std::rethrow_exception(fError);
     if (fFd >= 0) {
-        // Workers may have stored units past a cancel point: the output ends where the job stopped.
-        if (fDone > pos)
+        // Workers may have stored units past a cancel point (or past a unit still unfinished):
+        // the output ends where the job stopped.
+        if (pos < fSize && UnitStart(fClaimed) > pos)
             fOut.SetSize(fBase + pos);
         fOut.SetPosition(fBase + pos);
     }
+    if (fInFd >= 0)
+        fIn.SetPosition(fInBase + pos);
     return pos;
 }
 
