@@ -1,7 +1,7 @@
 // CBC throughput of Rijndael and Serpent next to libgcrypt, nettle and OpenSSL (EVP; it has no
 // Serpent) for the same algorithm and key length, on 64 KiB buffers, in one run; our narrower code
-// paths beside our default one ("Lockvane-aesni", "Lockvane-table", ...: the processor features
-// above them switched off through LOCKVANE_CPU); and whole processes, lockvane-cli against
+// paths beside our default one ("Lockvane-aes-ni", "Lockvane-portable", ...: each forced by name
+// through LOCKVANE_CPU, e.g. rijndael=aes-ni); and whole processes, lockvane-cli against
 // openssl enc decrypting the same 128 MiB file in /dev/shm.
 //
 // Unless told otherwise the program runs 5 repetitions of every case, interleaved in random order
@@ -60,21 +60,21 @@ const uint8_t kIV[16] = {0xf0, 0xe1, 0xd2, 0xc3, 0xb4, 0xa5, 0x96, 0x87,
 
 // ---- ours ----
 
-// One of our code paths: the LOCKVANE_CPU setting that selects it, and the path it must give.
+// One of our code paths: the LOCKVANE_CPU setting that selects it, and the table entry it must give.
 struct OurPath {
     const char* suffix;  // appended to "Lockvane"
     const char* setting;
-    int path;
+    const char* entry;
 };
 
-const OurPath kRijndaelPaths[] = {{"", nullptr, -1},
-                                  {"-vaes256", "-avx512f", static_cast<int>(TAesPath::Vaes256)},
-                                  {"-aesni", "-vaes", static_cast<int>(TAesPath::AesNi)},
-                                  {"-table", "portable", static_cast<int>(TAesPath::Table)}};
-const OurPath kSerpentPaths[] = {{"", nullptr, -1},
-                                 {"-avx2", "-avx512f", static_cast<int>(TSerpentPath::Avx2)},
-                                 {"-sse2", "-avx2", static_cast<int>(TSerpentPath::Sse2)},
-                                 {"-portable", "portable", static_cast<int>(TSerpentPath::Portable)}};
+const OurPath kRijndaelPaths[] = {{"", nullptr, nullptr},
+                                  {"-vaes-avx2", "rijndael=vaes-avx2", "vaes-avx2"},
+                                  {"-aes-ni", "rijndael=aes-ni", "aes-ni"},
+                                  {"-portable", "rijndael=portable", "portable"}};
+const OurPath kSerpentPaths[] = {{"", nullptr, nullptr},
+                                 {"-avx2", "serpent=avx2", "avx2"},
+                                 {"-sse2", "serpent=sse2", "sse2"},
+                                 {"-portable", "serpent=portable", "portable"}};
 
 template <typename Cipher>
 void BM_Ours(benchmark::State& state, int bits, bool encrypt, OurPath path) {
@@ -91,7 +91,7 @@ void BM_Ours(benchmark::State& state, int bits, bool encrypt, OurPath path) {
         else
             unsetenv("LOCKVANE_CPU");
         ReloadCpuFeatures();
-        if (static_cast<int>(cipher.Path()) != path.path) {
+        if (std::string(cipher.ImplementationName()) != path.entry) {
             state.SkipWithError("this processor lacks the path");
             return;
         }

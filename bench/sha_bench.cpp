@@ -37,7 +37,7 @@ void BM_Ours(benchmark::State& state, bool portable) {
         h.Update(data.data(), static_cast<uint32_t>(data.size()));
         benchmark::ClobberMemory();
     }
-    state.SetLabel(h.CompressorName());
+    state.SetLabel(h.ImplementationName());
     uint8_t digest[64];
     h.Final(digest);
     benchmark::DoNotOptimize(digest);

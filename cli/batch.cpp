@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +40,27 @@ std::string LastComponent(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return ExtractFileName(path);
+}
+
+// Our own temporaries: NAME.lockvane-partial. followed by exactly six letters or digits (see
+// job/OutputFile.cpp). Any other name with the marker in it is a file like any other.
+bool IsOurTemporary(const std::string& name) {
+    const size_t at = name.rfind(kPartialMarker);
+    if (at == std::string::npos || at == 0)
+        return false;
+    const size_t tail = at + std::strlen(kPartialMarker);
+    if (name.size() != tail + 6)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(tail), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The file a name stands for, for comparing names: symbolic links and "." / ".." resolved as far
+// as the path exists.
+std::string Identity(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? fs::absolute(path).lexically_normal().string() : p.string();
 }
 
 // Reports failures one per line and keeps a progress line on a terminal, from any thread.
@@ -108,9 +131,42 @@ private:
     std::chrono::steady_clock::time_point fShown{};
 };
 
+// Two jobs of one run must never write the same file, nor one job write a file another one
+// reads: outputs are checked against each other and against every input before anything starts.
+// The first job (in the order given) keeps its output; the others fail and are reported.
+void RefuseCollisions(std::vector<TBatchItem>& items, TBatchReport& report, size_t& refused) {
+    std::map<std::string, size_t> inputs;  // identity -> index
+    for (size_t i = 0; i < items.size(); ++i)
+        inputs.emplace(Identity(items[i].input), i);
+    std::map<std::string, size_t> outputs;
+    std::vector<TBatchItem> kept;
+    kept.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string out = Identity(items[i].output);
+        const auto input = inputs.find(out);
+        if (input != inputs.end()) {
+            report.Failed(Quoted(items[i].input) + ": its output " + Quoted(items[i].output) + " is " +
+                          (input->second == i ? "the file itself" : "also an input of this run") +
+                          "; it was not processed");
+            ++refused;
+            continue;
+        }
+        const auto [other, isNew] = outputs.emplace(out, i);
+        if (!isNew) {
+            report.Failed(Quoted(items[i].input) + ": its output " + Quoted(items[i].output) +
+                          " is also the output of " + Quoted(items[other->second].input) + "; it was not processed");
+            ++refused;
+            continue;
+        }
+        kept.push_back(std::move(items[i]));
+    }
+    items = std::move(kept);
+}
+
 // The files to process, in the order given (a folder's files sorted by name), each with its output
 // name. Operands that cannot be processed are reported and skipped.
-std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchReport& report, size_t& refused) {
+std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchReport& report, size_t& refused,
+                                     std::vector<std::string>& skipped) {
     const bool recursive = a.Flag("--recursive");
     const std::optional<std::string> target = a.Value("--target-directory");
     std::vector<TBatchItem> items;
@@ -154,8 +210,10 @@ std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchRe
                 if (!it->is_regular_file(fileEc) || it->is_symlink(fileEc))
                     continue;
                 const std::string path = it->path().string();
-                if (path.find(kPartialMarker) != std::string::npos)
-                    continue;  // another job's temporary
+                if (IsOurTemporary(it->path().filename().string())) {
+                    skipped.push_back(path);  // a job's temporary, running or left by a crash
+                    continue;
+                }
                 const std::string rel = it->path().parent_path().lexically_relative(operand).string();
                 found.emplace_back(path, JoinPath(top, rel == "." ? "" : rel));
             }
@@ -223,7 +281,12 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
 
     TBatchReport report(settings.encrypt, 0, 0);
     size_t refused = 0;
-    std::vector<TBatchItem> candidates = CollectItems(a, settings.encrypt, report, refused);
+    std::vector<std::string> skipped;
+    std::vector<TBatchItem> candidates = CollectItems(a, settings.encrypt, report, refused, skipped);
+    for (const std::string& path : skipped)
+        std::fprintf(stderr, "lockvane-cli: skipped %s: an unfinished output of lockvane (NAME%sXXXXXX)\n",
+                     Quoted(path).c_str(), kPartialMarker);
+    RefuseCollisions(candidates, report, refused);
 
     // Everything is checked before the passphrase is asked for; the jobs check again.
     std::vector<TBatchItem> items;
@@ -290,6 +353,7 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
             params.OutputFile = item.output;
             params.CodePage = settings.codepage;
             params.ReplaceExisting = settings.force;
+            params.RefuseNoise = !settings.encrypt && !settings.anyway;
             params.Passphrase = passphrase;
             int64_t reported = 0;
             cipher->SetOnProgressEvent([&](const void*, int32_t pct) {

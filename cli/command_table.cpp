@@ -17,7 +17,7 @@ const std::vector<OptionRule>& NoRules() {
 
 const std::vector<CommandEntry>& CommandTable() {
     static const std::vector<CommandEntry> table = {
-        {"encrypt", Encrypt, FileJobRules},   {"decrypt", Decrypt, FileJobRules},
+        {"encrypt", Encrypt, EncryptRules},   {"decrypt", Decrypt, DecryptRules},
         {"hash", CmdHash, HashRules},         {"cipher", CmdCipher, CipherRules},
         {"identify", CmdIdentify, IdentifyRules}, {"list", CmdList, NoRules},
         {"selftest", CmdSelftest, NoRules},

@@ -16,7 +16,7 @@ int CmdIdentify(const std::vector<std::string>& args);
 
 void PrintUsage(bool toStderr);
 
-// The options of each command (those of encrypt/decrypt are FileJobRules in cli/file_jobs.h).
+// The options of each command (those of encrypt/decrypt are in cli/file_jobs.h).
 const std::vector<OptionRule>& CipherRules();
 const std::vector<OptionRule>& HashRules();
 const std::vector<OptionRule>& IdentifyRules();

@@ -12,7 +12,6 @@
 #include "cli/file_jobs.h"
 #include "cli/signals.h"
 #include "job/FileJob.h"
-#include "job/Identify.h"
 
 namespace {
 
@@ -31,21 +30,10 @@ void RefuseNamedTerminal(const std::string& name) {
     RefuseTerminalOutput(fd, name);
 }
 
-// Does the head of a named encrypted input decrypt to what looks like random bytes with the
-// chosen pair? The format has no check value, so this is the only sign of a wrong passphrase,
-// cipher or hash; it is judged in memory before the job, on its own instances.
-bool DecryptsToNoise(const std::string& input, const TFileJobSettings& settings, const std::u16string& passphrase) {
-    const std::vector<uint8_t> head = ReadEncryptedHead(input);
-    std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
-    std::unique_ptr<TDCP_hash> hash(settings.hash->Create());
-    return JudgeEncryptedHead(head.data(), head.size(), *cipher, *hash, passphrase, settings.codepage, false).Kind ==
-           TVerdictKind::Noise;
-}
-
 }  // namespace
 
 int CmdEncryptDecrypt(bool encrypt, const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, FileJobRules());
+    const ParsedArgs a = ParseArgs(args, encrypt ? EncryptRules() : DecryptRules());
     if (a.Flag("--help")) {
         PrintUsage(false);
         return 0;
@@ -91,8 +79,12 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
         throw std::runtime_error(FailureText(e));
     }
     params.Passphrase = ObtainPassphrase(a, settings.encrypt, params.InputFd == STDIN_FILENO);
-    const bool looksLikeNoise =
-        !settings.encrypt && params.InputFd < 0 && DecryptsToNoise(input, settings, params.Passphrase);
+    // A decryption that looks like random bytes fails before its first byte is written, unless
+    // --anyway, which only warns.
+    bool looksLikeNoise = false;
+    params.RefuseNoise = !settings.encrypt && !settings.anyway;
+    if (!settings.encrypt && settings.anyway)
+        params.OnNoise = [&looksLikeNoise] { looksLikeNoise = true; };
 
     std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
     std::unique_ptr<TDCP_hash> hash(settings.hash->Create());
@@ -118,7 +110,13 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
     } endLine{showProgress};
 
     TStopOnSignals stop(*cipher);
-    const TJobOutcome outcome = RunFileJob(params, *cipher, *hash);
+    TJobOutcome outcome;
+    try {
+        outcome = RunFileJob(params, *cipher, *hash);
+    } catch (const EFileJob& e) {
+        WipePassphrase(params.Passphrase);
+        throw std::runtime_error(FailureText(e));
+    }
     WipePassphrase(params.Passphrase);
     if (outcome == TJobOutcome::Cancelled) {
         const int sig = TStopOnSignals::Received();

@@ -63,20 +63,39 @@ std::string ObtainPassphraseBytes(const ParsedArgs& a, bool encrypt, bool stdinI
 std::string FailureText(const EFileJob& e) {
     if (e.Cause() == TJobFailure::OutputExists)
         return std::string(e.what()) + " (use -f to replace it)";
+    if (e.Cause() == TJobFailure::LooksLikeNoise)
+        return std::string(e.what()) +
+               " (lockvane-cli identify looks for the right pair; --anyway writes the output regardless)";
     return e.what();
 }
 
-const std::vector<OptionRule>& FileJobRules() {
-    static const std::vector<OptionRule> rules = {{"-c", "--cipher", true},
-                                                  {"-H", "--hash", true},
-                                                  {"-p", "--passphrase-file", true},
-                                                  {"", "--passphrase-fd", true},
-                                                  {"-f", "--force", false},
-                                                  {"", "--codepage", true},
-                                                  {"-r", "--recursive", false},
-                                                  {"-t", "--target-directory", true},
-                                                  {"-j", "--jobs", true},
-                                                  {"-h", "--help", false}};
+namespace {
+
+std::vector<OptionRule> FileJobRulesFor(bool encrypt) {
+    std::vector<OptionRule> rules = {{"-c", "--cipher", true},
+                                     {"-H", "--hash", true},
+                                     {"-p", "--passphrase-file", true},
+                                     {"", "--passphrase-fd", true},
+                                     {"-f", "--force", false},
+                                     {"", "--codepage", true},
+                                     {"-r", "--recursive", false},
+                                     {"-t", "--target-directory", true},
+                                     {"-j", "--jobs", true},
+                                     {"-h", "--help", false}};
+    if (!encrypt)
+        rules.push_back({"", "--anyway", false});
+    return rules;
+}
+
+}  // namespace
+
+const std::vector<OptionRule>& EncryptRules() {
+    static const std::vector<OptionRule> rules = FileJobRulesFor(true);
+    return rules;
+}
+
+const std::vector<OptionRule>& DecryptRules() {
+    static const std::vector<OptionRule> rules = FileJobRulesFor(false);
     return rules;
 }
 
@@ -94,6 +113,7 @@ TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt) {
         }
     }
     s.force = a.Flag("--force");
+    s.anyway = a.Flag("--anyway");
     return s;
 }
 

@@ -9,8 +9,9 @@
 #include "crypto/registry.h"
 #include "job/JobError.h"
 
-// The options of encrypt and decrypt, for one pair of files and for many.
-const std::vector<OptionRule>& FileJobRules();
+// The options of encrypt and of decrypt (which adds --anyway), for one pair of files and for many.
+const std::vector<OptionRule>& EncryptRules();
+const std::vector<OptionRule>& DecryptRules();
 
 // The settings every job of one command shares.
 struct TFileJobSettings {
@@ -19,6 +20,9 @@ struct TFileJobSettings {
     const TDCP_hashclass* hash = nullptr;
     std::string codepage;  // empty: the locale's
     bool force = false;
+    // decrypt: write the output even when it looks like random bytes (a wrong passphrase,
+    // cipher or hash, or a plaintext that is itself random).
+    bool anyway = false;
 };
 
 // Reads -c, -H, --codepage and -f; refuses unknown names as usage errors.
@@ -36,7 +40,7 @@ void WipePassphrase(std::u16string& text);
 void RefuseTerminalOutput(int fd, const std::string& name);
 
 // The message of a job's failure as the command line prints it: an existing output gets the hint
-// that -f replaces it.
+// that -f replaces it, a decryption that looks like noise the hints of identify and --anyway.
 std::string FailureText(const EFileJob& e);
 
 // "1.5 MiB" and the like, for progress lines.

@@ -1,6 +1,8 @@
 // Stopping running jobs from the terminal: while a TStopOnSignals lives, SIGINT (Ctrl-C), SIGTERM
-// and SIGHUP (the terminal closed) ask every watched job's cipher to stop after the chunk in
-// progress; the jobs then remove their temporaries and the program exits with 128 + the signal.
+// and SIGHUP (the terminal closed) ask every watched job's cipher to stop; the chunk engine looks
+// at the request after every unit of work and while it waits for data, the jobs then remove their
+// temporaries and the program exits with 128 + the signal. The handlers are installed without
+// SA_RESTART, so a blocking open of a named pipe returns at once to look at the request too.
 #pragma once
 
 #include <csignal>

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <typeinfo>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -11,15 +10,14 @@
 #include <vector>
 
 #include "crypto/cipher/blockcipher.h"
-#include "crypto/registry.h"
 #include "job/OutputFile.h"
-#include "platform/WriteBehindStream.h"
 #include "job/Pipeline.h"
 #include "platform/CodePage.h"
 #include "platform/CpuBudget.h"
 #include "platform/Random.h"
 #include "platform/SecureWipe.h"
 #include "platform/Streams.h"
+#include "verdict/Verdict.h"
 
 namespace {
 
@@ -80,7 +78,11 @@ struct TJobTarget {
 
     TJobTarget(const TFileJobParams& params, const struct stat& input, bool open) {
         if (params.OutputFd < 0) {
-            named = std::make_unique<TJobOutput>(params.OutputFile, input, params.ReplaceExisting);
+            // A new plaintext is no more readable than the encrypted file it comes from.
+            named = std::make_unique<TJobOutput>(params.OutputFile, input, params.ReplaceExisting,
+                                                 params.ModeEncrypt || !S_ISREG(input.st_mode)
+                                                     ? TNewOutputMode::Umask
+                                                     : TNewOutputMode::LikeInput);
             return;
         }
         struct stat st {};
@@ -98,7 +100,7 @@ struct TJobTarget {
         direct = std::make_unique<TFileStream>(fd, params.OutputFile);
     }
 
-    TFileStream& Open() { return named ? named->Open() : *direct; }
+    TFileStream* Open(const std::function<bool()>& stop) { return named ? named->Open(stop) : direct.get(); }
     void Commit() {
         if (named)
             named->Commit();
@@ -111,74 +113,9 @@ struct TJobTarget {
     }
 };
 
-// Reads until Count bytes are in or the input ends; returns how many arrived.
-uint32_t ReadUpTo(TStream& in, uint8_t* buffer, uint32_t count) {
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t n = in.Read(buffer + done, count - done);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
-// Runs an input of unknown size through the stream engine in the chunks the engine would use for
-// a file of the same length: full chunks of kStreamChunkSize and one shorter last chunk, each one
-// engine call (the chunk length matters to RC4, which restarts at every call). A chunk is read
-// whole before it is handed on, so a pipe's short reads never change the chunking. Returns false
-// when a cancel stopped it before the input ended.
-bool RunUnknownSize(TDCP_cipher& cipher, TStream& in, TStream& out, bool encrypting,
-                    const std::function<void(int64_t)>& onBytes) {
-    TMemoryStream chunk;
-    chunk.SetSize(kStreamChunkSize);
-    struct TWipeChunk {
-        TMemoryStream& m;
-        ~TWipeChunk() { SecureZero(m.Memory(), m.Data().capacity()); }
-    } wipe{chunk};
-    // The engine's own progress would report every chunk as a whole job: it is silenced here.
-    TProgressEvent saved = cipher.OnProgressEvent();
-    cipher.SetOnProgressEvent(nullptr);
-    struct TRestore {
-        TDCP_cipher& c;
-        TProgressEvent& e;
-        ~TRestore() { c.SetOnProgressEvent(std::move(e)); }
-    } restore{cipher, saved};
-
-    int64_t total = 0;
-    for (;;) {
-        chunk.SetSize(kStreamChunkSize);
-        const uint32_t n = ReadUpTo(in, chunk.Memory(), kStreamChunkSize);
-        if (n == 0)
-            return true;
-        chunk.SetSize(n);
-        chunk.SetPosition(0);
-        if (encrypting)
-            cipher.EncryptStream(chunk, out, n);
-        else
-            cipher.DecryptStream(chunk, out, n);
-        total += n;
-        if (onBytes)
-            onBytes(total);
-        if (n < kStreamChunkSize)
-            return true;
-        if (cipher.CancelByCallingThread())
-            return false;
-    }
-}
-
-
-// A further instance of the cipher's class for decrypting on another core, or null when the class
-// is not one of the registered ones.
-std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_cipher& cipher) {
-    for (const TDCP_cipherclass& c : CipherClasses()) {
-        if (c.GetId() != cipher.Id() || !c.IsBlockCipher())
-            continue;
-        std::unique_ptr<TDCP_cipher> twin(c.Create());
-        if (typeid(*twin) == typeid(cipher))
-            return std::unique_ptr<TDCP_blockcipher>(static_cast<TDCP_blockcipher*>(twin.release()));
-    }
-    return nullptr;
+// A further instance of a block cipher's class, for decrypting on another core.
+std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_blockcipher& cipher) {
+    return std::unique_ptr<TDCP_blockcipher>(static_cast<TDCP_blockcipher*>(cipher.ClassType().Create()));
 }
 
 // Everything the job must leave clean, whichever way it ends.
@@ -205,8 +142,7 @@ struct TJobSecrets {
 }  // namespace
 
 uint32_t HeaderSize(const TDCP_cipher& Cipher) {
-    auto* block = dynamic_cast<const TDCP_blockcipher*>(&Cipher);
-    return kSaltSize + (block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0);
+    return kSaltSize + static_cast<uint32_t>(Cipher.ClassType().GetBlockSize() / 8);
 }
 
 uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
@@ -240,11 +176,12 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
     std::unique_ptr<TFileStream>& input = in.stream;
     TJobTarget output(Params, in.st, true);
 
-    auto* block = dynamic_cast<TDCP_blockcipher*>(&Cipher);
+    TDCP_blockcipher* block = AsBlockCipher(Cipher);
     const uint32_t blockBytes = block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0;
     const int64_t inputSize = in.sizeKnown ? static_cast<int64_t>(in.st.st_size) : -1;
     uint8_t salt[kSaltSize];
     std::vector<uint8_t> iv(blockBytes);
+    const std::function<bool()> stop = [&Cipher] { return Cipher.CancelByCallingThread(); };
 
     try {
         // The header: made up when encrypting, read when decrypting.
@@ -255,7 +192,9 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
             // Read first, so that a pipe tells its length only as far as the header goes.
             const uint32_t headerBytes = kSaltSize + blockBytes;
             std::vector<uint8_t> header(headerBytes);
-            const uint32_t got = ReadUpTo(*input, header.data(), headerBytes);
+            const uint32_t got = ReadFully(*input, header.data(), headerBytes, stop);
+            if (Cipher.CancelByCallingThread())
+                return TJobOutcome::Cancelled;
             if (got < headerBytes)
                 throw EFileJob(TJobFailure::InputTooShort, "encrypted file " + Quoted(Params.InputFile) +
                                                                " is shorter than its header (" + std::to_string(got) +
@@ -278,14 +217,14 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
         if (block)
             block->SetCipherMode(cmCBC);
         // Decryption that spans more than one piece of work runs on every core the process may
-        // use (no more than there are pieces), each with an instance keyed the same way.
+        // use (no more than there are pieces), each with an instance keyed the same way; an input
+        // of unknown size on two.
         const int64_t unit = PipelineShapeFor(Cipher, expected).Unit;
-        if (!Params.ModeEncrypt && block && expected > unit) {
-            const int64_t cores = std::min<int64_t>(UsableCpuCount(), (expected + unit - 1) / unit);
+        if (!Params.ModeEncrypt && block && (expected < 0 || expected > unit)) {
+            const int64_t cores =
+                expected < 0 ? 2 : std::min<int64_t>(UsableCpuCount(), (expected + unit - 1) / unit);
             for (int64_t k = 1; k < cores; ++k) {
-                std::unique_ptr<TDCP_blockcipher> helper = NewTwin(Cipher);
-                if (!helper)
-                    break;
+                std::unique_ptr<TDCP_blockcipher> helper = NewTwin(*block);
                 helper->Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), iv.data());
                 helper->SetCipherMode(cmCBC);
                 secrets.helpers.push_back(std::move(helper));
@@ -295,48 +234,55 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
         ScrubStack();
 
         // Only now is anything created.
-        TFileStream& target = output.Open();
-        if (!in.sizeKnown) {
-            bool ended;
-            {
-                TWriteBehindStream out(target, kStreamChunkSize);
-                if (Params.ModeEncrypt) {
-                    out.WriteBuffer(salt, kSaltSize);
-                    out.WriteBuffer(iv.data(), blockBytes);
-                }
-                ended = RunUnknownSize(Cipher, *input, out, Params.ModeEncrypt, Params.OnBytesDone);
-                out.Flush();
-            }
-            if (!ended) {
-                output.Discard();
-                return TJobOutcome::Cancelled;
-            }
-            input.reset();
-            output.Commit();
-            return TJobOutcome::Completed;
-        }
+        TFileStream* target = output.Open(stop);
+        if (!target)  // stopped while waiting for a reader of a named pipe
+            return TJobOutcome::Cancelled;
         if (Params.ModeEncrypt) {
-            target.WriteBuffer(salt, kSaltSize);
-            target.WriteBuffer(iv.data(), blockBytes);
+            target->WriteBuffer(salt, kSaltSize);
+            target->WriteBuffer(iv.data(), blockBytes);
         }
+        TPipelineHooks hooks;
+        hooks.OnBytesDone = Params.OnBytesDone;
+        if (!Params.ModeEncrypt && (Params.RefuseNoise || Params.OnNoise)) {
+            hooks.OnFirstUnit = [&Params](const uint8_t* plain, uint32_t n) {
+                if (JudgeDecryption(plain, std::min<size_t>(n, kVerdictHeadBytes), false).Kind != TVerdictKind::Noise)
+                    return;
+                if (!Params.RefuseNoise) {
+                    Params.OnNoise();
+                    return;
+                }
+                throw EFileJob(TJobFailure::LooksLikeNoise,
+                               Quoted(Params.InputFile) +
+                                   " decrypts to what looks like random bytes: the passphrase, cipher or hash is "
+                                   "probably wrong; nothing was written");
+            };
+        }
+        // The engine's chunk sizes ignore how the input arrives: a descriptor is read until a read
+        // returns 0 with no stop requested.
         std::vector<TDCP_cipher*> helpers;
         for (auto& h : secrets.helpers)
             helpers.push_back(h.get());
-        const int64_t done = RunPipeline(Cipher, helpers, Params.ModeEncrypt, *input, target, expected);
+        const int64_t done = RunPipeline(Cipher, helpers, Params.ModeEncrypt, *input, *target, expected, hooks);
 
-        // A cancel that came after the last chunk leaves a complete output.
-        if (Cipher.CancelByCallingThread() && done < expected) {
+        // A stop asked for at any moment before the commit leaves the output as it was: until
+        // then nothing says the data was complete.
+        if (Cipher.CancelByCallingThread()) {
             output.Discard();
             return TJobOutcome::Cancelled;
         }
-        // The input must end where its size said: a file that grew, or one whose size says
-        // nothing (the system's /proc and /sys files report 0), would give a short output.
-        struct stat after{};
-        uint8_t probe;
-        if (done != expected || ::fstat(input->Handle(), &after) != 0 || after.st_size != inputSize ||
-            input->Read(&probe, 1) != 0)
-            throw EFileJob(TJobFailure::InputChanged,
-                           "the input file " + Quoted(Params.InputFile) + " changed while it was read");
+        // The input must end where its size said, and be the same file at the end: one that grew,
+        // whose size says nothing (the system's /proc and /sys files report 0), or that was
+        // rewritten in place (same size, new times) would give an output of none of its versions.
+        if (in.sizeKnown) {
+            struct stat after {};
+            uint8_t probe;
+            if (done != expected || ::fstat(input->Handle(), &after) != 0 || after.st_size != inputSize ||
+                after.st_mtim.tv_sec != in.st.st_mtim.tv_sec || after.st_mtim.tv_nsec != in.st.st_mtim.tv_nsec ||
+                after.st_ctim.tv_sec != in.st.st_ctim.tv_sec || after.st_ctim.tv_nsec != in.st.st_ctim.tv_nsec ||
+                input->Read(&probe, 1) != 0)
+                throw EFileJob(TJobFailure::InputChanged,
+                               "the input file " + Quoted(Params.InputFile) + " changed while it was read");
+        }
         input.reset();
         output.Commit();
         return TJobOutcome::Completed;

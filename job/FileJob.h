@@ -36,6 +36,12 @@ struct TFileJobParams {
     // device): called with the input bytes processed after each chunk. Inputs of known size
     // report percentages through the cipher's OnProgressEvent instead.
     std::function<void(int64_t BytesDone)> OnBytesDone;
+    // Decryption: the format has no check value, so a wrong passphrase, cipher or hash shows only
+    // as a plaintext that looks like random bytes. The job judges the first bytes it decrypts,
+    // before any byte is written: with RefuseNoise such a job fails (TJobFailure::LooksLikeNoise)
+    // and the output stays as it was; otherwise OnNoise, if set, is told and the job goes on.
+    bool RefuseNoise = false;
+    std::function<void()> OnNoise;
 };
 
 // Header length for a cipher: 8 salt bytes plus one block for block ciphers.
@@ -54,7 +60,9 @@ void CheckFileJob(const TFileJobParams& Params);
 
 // Runs the whole job. Everything that can be checked (passphrase, code page, input, output name)
 // is checked before anything is created. Progress goes to the cipher's OnProgressEvent; setting
-// the cipher's CancelByCallingThread stops it after the chunk in progress and returns Cancelled.
+// the cipher's CancelByCallingThread stops it within a unit of work (at most 1 MiB for block
+// ciphers; a chunk for RC4) or while it waits for data, and it returns Cancelled with the output
+// left as it was, however late before the commit the request came.
 // Raises EFileJob on failure. On failure or cancel the output is left exactly as it was; the
 // input is never modified. However it ends, the cipher and the hash are burned and the job's
 // copies of the passphrase and key are wiped (Params is taken by value so the job can wipe its

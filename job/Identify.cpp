@@ -1,6 +1,7 @@
 #include "job/Identify.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "platform/CpuBudget.h"
 #include "platform/WorkerThread.h"
 #include "platform/SecureWipe.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ TVerdict DecryptAndJudge(const uint8_t* file, size_t size, TDCP_cipher& cipher, 
     if (size <= header)
         return TVerdict{};
     const size_t n = std::min(size - header, kVerdictHeadBytes);
-    auto* block = dynamic_cast<TDCP_blockcipher*>(&cipher);
+    TDCP_blockcipher* block = AsBlockCipher(cipher);
     struct TBurn {
         TDCP_cipher& c;
         uint8_t* p;
@@ -78,28 +80,30 @@ struct TIdentifySecrets {
 }  // namespace
 
 std::vector<uint8_t> ReadEncryptedHead(const std::string& FileName) {
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Like the job's input, a regular file: a named pipe would wait for a writer forever and a
+    // device is no encrypted file.
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         throw EFileJob(TJobFailure::InputUnreadable,
                        "cannot read input file " + Quoted(FileName) + ": " + std::strerror(errno));
-    struct TClose {
-        int fd;
-        ~TClose() { ::close(fd); }
-    } close{fd};
+    TFileStream file(fd, FileName);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw EFileJob(TJobFailure::InputUnreadable,
+                       "cannot read input file " + Quoted(FileName) + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw EFileJob(TJobFailure::InputNotSupported, "input " + Quoted(FileName) + " is a folder, not a file");
+    if (!S_ISREG(st.st_mode))
+        throw EFileJob(TJobFailure::InputNotSupported,
+                       "input " + Quoted(FileName) + " is not a regular file (an encrypted file is read from a file)");
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::vector<uint8_t> head(kLongestHeader + kVerdictHeadBytes);
-    size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw EFileJob(TJobFailure::InputUnreadable,
-                           "cannot read input file " + Quoted(FileName) + ": " + std::strerror(errno));
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
+    try {
+        head.resize(ReadFully(file, head.data(), static_cast<uint32_t>(head.size())));
+    } catch (const EReadError& e) {
+        throw EFileJob(TJobFailure::InputUnreadable,
+                       "cannot read input file " + Quoted(FileName) + ": " + std::strerror(e.ErrorCode()));
     }
-    head.resize(got);
     return head;
 }
 

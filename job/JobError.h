@@ -18,6 +18,7 @@ enum class TJobFailure {
     SameFile,           // the output is the input under another name
     Passphrase,         // empty, or not valid text
     CodePage,           // unknown code page
+    LooksLikeNoise,     // a decryption whose first bytes look random (wrong passphrase, cipher or hash)
     Other
 };
 

@@ -44,6 +44,27 @@ std::string TemporaryNameFor(const std::string& target) {
 
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// System calls that a signal may interrupt before they did anything are simply made again.
+template <typename Call>
+int Retried(Call call) {
+    int r;
+    do
+        r = call();
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+// The rule the kernel applies to links when fs.protected_symlinks is on (the default): a link
+// in a sticky folder that everybody may write is followed only by its owner or when it belongs
+// to the folder's owner. Another user's link there may point anywhere this user may write.
+bool ProtectedLink(const std::string& link, const struct stat& linkStat) {
+    struct stat folder {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return shared && linkStat.st_uid != ::geteuid() && linkStat.st_uid != folder.st_uid;
+}
+
 }  // namespace
 
 mode_t NewFileMode() {
@@ -81,6 +102,11 @@ std::string ResolveOutputTarget(const std::string& Name) {
         struct stat st{};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return path;
+        if (ProtectedLink(path, st))
+            throw EFileJob(TJobFailure::OutputUnwritable,
+                           "output " + Quoted(Name) + " is a symbolic link" +
+                               (path == Name ? "" : " (through " + Quoted(path) + ")") +
+                               " owned by another user in a shared sticky folder; it is not followed");
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
         if (n < 0)
@@ -95,8 +121,13 @@ std::string ResolveOutputTarget(const std::string& Name) {
     Unwritable("cannot create output file", Name, ELOOP);
 }
 
-TJobOutput::TJobOutput(const std::string& Name, const struct stat& Input, bool ReplaceExisting)
-    : fName(Name), fTarget(ResolveOutputTarget(Name)), fReplace(ReplaceExisting) {
+TJobOutput::TJobOutput(const std::string& Name, const struct stat& Input, bool ReplaceExisting,
+                       TNewOutputMode NewMode)
+    : fName(Name),
+      fTarget(ResolveOutputTarget(Name)),
+      fReplace(ReplaceExisting),
+      fNewMode(NewMode == TNewOutputMode::LikeInput ? static_cast<mode_t>(Input.st_mode & 0777 & NewFileMode())
+                                                    : NewFileMode()) {
     if (Name.empty())
         Unwritable("cannot create output file", Name, ENOENT);
     struct stat st{};
@@ -130,21 +161,28 @@ TJobOutput::~TJobOutput() {
         Discard();
 }
 
-TFileStream& TJobOutput::Open() {
+TFileStream& TJobOutput::Open() { return *Open({}); }
+
+TFileStream* TJobOutput::Open(const std::function<bool()>& Stop) {
     if (fInPlace) {
-        const int fd = ::open(fTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        int fd;
+        // A named pipe without a reader blocks here; a stop signal interrupts the wait.
+        while ((fd = ::open(fTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR)
+            if (Stop && Stop())
+                return nullptr;
         if (fd < 0)
             Unwritable("cannot open output file", fName, errno);
         fStream = std::make_unique<TFileStream>(fd, fName);
-        return *fStream;
+        return fStream.get();
     }
     for (int attempt = 0;; ++attempt) {
         std::string name = TemporaryNameFor(fTarget);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd =
+            Retried([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600); });
         if (fd >= 0) {
             fTemporary = std::move(name);
             fStream = std::make_unique<TFileStream>(fd, fName);
-            return *fStream;
+            return fStream.get();
         }
         if (errno != EEXIST || attempt >= 100)
             Unwritable("cannot create output file", fName, errno);
@@ -160,20 +198,48 @@ void TJobOutput::Commit() {
         fCommitted = true;
         return;
     }
-    if (::fchmod(fd, NewFileMode()) != 0 || ::fsync(fd) != 0)
+    // The data reaches the disk while the file is still private: a crash before the rename leaves
+    // a temporary nobody else can read.
+    if (Retried([&] { return ::fsync(fd); }) != 0)
         Unwritable("cannot write output file", fName, errno);
-    fStream.reset();  // closes; a failing close on some file systems would have failed fsync first
+    // Then its final mode. A replaced target keeps its permission bits (without set-user and
+    // set-group: new content earns no privileges) and its group where this user may give it,
+    // and its owner too when the process may set it (root).
+    mode_t mode = fNewMode;
+    struct stat old {};
+    if (::stat(fTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 01777;
+        // Best effort: refused for a group this user is not in, and by file systems without
+        // owners (FAT); the mode is kept either way.
+        if (::geteuid() == 0) {
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            }
+        } else if (old.st_gid != ::getegid()) {
+            if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            }
+        }
+    }
+    if (::fchmod(fd, mode) != 0)
+        Unwritable("cannot write output file", fName, errno);
+    try {
+        fStream->Close();
+    } catch (const EStreamError& e) {
+        Unwritable("cannot write output file", fName, e.ErrorCode());
+    }
+    fStream.reset();
 
     int result;
     if (fReplace) {
-        result = ::rename(fTemporary.c_str(), fTarget.c_str());
+        result = Retried([&] { return ::rename(fTemporary.c_str(), fTarget.c_str()); });
     } else {
         // Never replace a file that appeared while the job ran.
-        result = ::renameat2(AT_FDCWD, fTemporary.c_str(), AT_FDCWD, fTarget.c_str(), RENAME_NOREPLACE);
+        result = Retried([&] {
+            return ::renameat2(AT_FDCWD, fTemporary.c_str(), AT_FDCWD, fTarget.c_str(), RENAME_NOREPLACE);
+        });
         if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // File systems without the no-replace rename: a hard link fails the same way on an
             // existing name.
-            result = ::link(fTemporary.c_str(), fTarget.c_str());
+            result = Retried([&] { return ::link(fTemporary.c_str(), fTarget.c_str()); });
             if (result == 0)
                 ::unlink(fTemporary.c_str());
         }
@@ -187,12 +253,22 @@ void TJobOutput::Commit() {
     }
     fTemporary.clear();
     fCommitted = true;
-    // Make the new name itself durable.
-    const int dir = ::open(FolderOf(fTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    // Make the new name itself durable. A folder this user may not open for reading cannot be
+    // flushed, and some file systems cannot flush folders at all (EINVAL); any other failure
+    // means the rename may not survive a crash, and is reported.
+    const int dir = Retried([&] { return ::open(FolderOf(fTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (dir < 0) {
+        if (errno != EACCES && errno != EPERM)
+            Unwritable("cannot flush the folder of output file", fName, errno);
+        return;
     }
+    const int synced = Retried([&] { return ::fsync(dir); });
+    const int err = errno;
+    ::close(dir);
+    if (synced != 0 && err != EINVAL)
+        throw EFileJob(TJobFailure::OutputUnwritable, "output file " + Quoted(fName) +
+                                                          " is in place, but its folder could not be flushed to disk: " +
+                                                          Reason(err));
 }
 
 void TJobOutput::Discard() {

@@ -1,6 +1,9 @@
 #include "job/Pipeline.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <limits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -31,17 +34,8 @@ constexpr uint32_t kPiece = 256u << 10;
 // Below this a unit is decrypted on one core: handing half of it over costs more than it saves.
 constexpr uint32_t kMinSplit = 64u << 10;
 
-// Reads until Count bytes have arrived or the data ends.
-uint32_t ReadFully(TStream& in, uint8_t* p, uint32_t count) {
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t n = in.Read(p + done, count - done);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
+// How long a wait for the other threads lasts before the cancel flag is looked at again.
+constexpr auto kCancelPoll = std::chrono::milliseconds(50);
 
 // The ring's memory. It holds plaintext, so what was used is wiped when it goes.
 class TRing {
@@ -70,18 +64,20 @@ private:
 class TPipeline {
 public:
     TPipeline(TDCP_cipher& cipher, TDCP_cipher* twin, bool encrypting, TStream& in, TStream& out, int64_t size,
-              const TPipelineShape& shape)
+              const TPipelineShape& shape, const TPipelineHooks& hooks)
         : fCipher(cipher),
           fTwin(twin && !encrypting && CanSplitDecryption(cipher) ? static_cast<TDCP_blockcipher*>(twin) : nullptr),
           fEncrypting(encrypting),
           fIn(in),
           fOut(out),
-          fSize(size),
-          fThreaded(size > shape.Unit),
+          fSizeKnown(size >= 0),
+          fSize(size >= 0 ? size : std::numeric_limits<int64_t>::max()),
+          fThreaded(size < 0 || size > shape.Unit),
           fUnit(shape.Unit),
           fCapacity(fThreaded ? shape.Capacity : static_cast<uint32_t>(size)),
           fPiece(shape.Piece),
           fMinSplit(shape.MinSplit),
+          fHooks(hooks),
           fRing(fCapacity) {}
 
     int64_t Run();
@@ -92,18 +88,22 @@ private:
     void Transform(uint8_t* p, uint32_t n);
     void Stop(std::unique_lock<std::mutex>& lock);
     void Fail(std::exception_ptr error);
+    // Has the pipeline been told to stop, by a failure or by a cancel?
+    bool Stopping() const { return fAbort.load() || fCipher.CancelByCallingThread(); }
 
     TDCP_cipher& fCipher;
     TDCP_blockcipher* fTwin;
     const bool fEncrypting;
     TStream& fIn;
     TStream& fOut;
-    const int64_t fSize;
+    const bool fSizeKnown;
+    const int64_t fSize;  // the largest int64_t when not known
     const bool fThreaded;
     const uint32_t fUnit;
     const uint32_t fCapacity;
     const uint32_t fPiece;
     const uint32_t fMinSplit;
+    const TPipelineHooks& fHooks;
     TRing fRing;
 
     // Stream offsets: everything below fRead is in the ring, below fDone transformed, below
@@ -115,6 +115,7 @@ private:
     int64_t fWritten = 0;
     bool fInputEnded = false;
     bool fStop = false;
+    std::atomic<bool> fAbort{false};  // fStop, readable without the lock
     std::exception_ptr fError;
 
     std::unique_ptr<TWorkerThread> fReader, fWriter, fHelper;
@@ -125,6 +126,7 @@ void TPipeline::Fail(std::exception_ptr error) {
     if (!fError)
         fError = error;
     fStop = true;
+    fAbort = true;
     fChanged.notify_all();
 }
 
@@ -140,12 +142,17 @@ void TPipeline::ReadLoop() {
             lock.unlock();
             const uint32_t want =
                 static_cast<uint32_t>(std::min<int64_t>({fPiece, free, fCapacity - pos % fCapacity, fSize - pos}));
-            const uint32_t got = ReadFully(fIn, fRing.At(pos, fCapacity), want);
+            const uint32_t got = ReadFully(fIn, fRing.At(pos, fCapacity), want, [this] { return Stopping(); });
             lock.lock();
             fRead += got;
             fChanged.notify_all();
-            if (got < want)
+            if (got < want) {
+                // A short read is the end of the input only when no stop was asked for: a
+                // producer killed by the same Ctrl-C ends its pipe too.
+                if (Stopping())
+                    return;
                 break;
+            }
         }
         fInputEnded = true;
         fChanged.notify_all();
@@ -216,6 +223,7 @@ void TPipeline::Transform(uint8_t* p, uint32_t n) {
 
 void TPipeline::Stop(std::unique_lock<std::mutex>& lock) {
     fStop = true;
+    fAbort = true;
     fChanged.notify_all();
     lock.unlock();
     // Waiting here also means no thread still uses the ring or the streams once Run returns.
@@ -238,28 +246,43 @@ int64_t TPipeline::Run() {
         fReader->Post([this] { ReadLoop(); });
         fWriter->Post([this] { WriteLoop(); });
     }
-    // The engine's chunk: the whole data when shorter than one chunk.
+    // The engine's chunk: the whole data when shorter than one chunk (an input of unknown size is
+    // cut as a file of the same length would be: full chunks, then the rest).
     const int64_t chunk = std::min<int64_t>(fSize, kStreamChunkSize);
     const int64_t fullChunks = fSize / chunk;
+    const auto stop = [this] { return Stopping(); };
 
     int64_t pos = 0;
+    bool cancelled = false;
     try {
         while (pos < fSize) {
             int64_t end = std::min({pos + fUnit, (pos / chunk + 1) * chunk, fSize});
             if (fThreaded) {
                 std::unique_lock<std::mutex> lock(fLock);
-                fChanged.wait(lock, [&] { return fError || fRead >= end || fInputEnded; });
+                while (!fChanged.wait_for(lock, kCancelPoll, [&] { return fError || fRead >= end || fInputEnded; }))
+                    if (fCipher.CancelByCallingThread())
+                        break;
                 if (fError)
                     break;
+                if (fCipher.CancelByCallingThread()) {
+                    cancelled = true;
+                    break;
+                }
                 end = std::min(end, fRead);
             } else {
-                end = pos + ReadFully(fIn, fRing.At(pos, fCapacity), static_cast<uint32_t>(end - pos));
+                end = pos + ReadFully(fIn, fRing.At(pos, fCapacity), static_cast<uint32_t>(end - pos), stop);
                 fRing.Touched(end);
+                if (fCipher.CancelByCallingThread()) {
+                    cancelled = true;
+                    break;
+                }
             }
             if (end == pos)
-                break;  // the input ended early
+                break;  // the input ended
             uint8_t* p = fRing.At(pos, fCapacity);
             Transform(p, static_cast<uint32_t>(end - pos));
+            if (pos == 0 && fHooks.OnFirstUnit)
+                fHooks.OnFirstUnit(p, static_cast<uint32_t>(end - pos));
             if (fThreaded) {
                 std::lock_guard<std::mutex> lock(fLock);
                 fDone = end;
@@ -268,11 +291,17 @@ int64_t TPipeline::Run() {
                 fOut.WriteBuffer(p, static_cast<uint32_t>(end - pos));
             }
             pos = end;
-            if (pos % chunk == 0 && pos / chunk <= fullChunks) {
-                if (fCipher.CancelByCallingThread())
-                    break;
-                if (fCipher.OnProgressEvent())
+            if (fCipher.CancelByCallingThread()) {
+                cancelled = true;
+                break;
+            }
+            if (pos % chunk == 0) {
+                if (!fSizeKnown) {
+                    if (fHooks.OnBytesDone)
+                        fHooks.OnBytesDone(pos);
+                } else if (pos / chunk <= fullChunks && fCipher.OnProgressEvent()) {
                     fCipher.OnProgressEvent()(&fCipher, StreamProgress(pos / chunk, fullChunks));
+                }
             }
         }
     } catch (...) {
@@ -283,26 +312,22 @@ int64_t TPipeline::Run() {
         }
         throw;
     }
+    int64_t written = pos;
     if (fThreaded) {
         std::unique_lock<std::mutex> lock(fLock);
         fChanged.wait(lock, [&] { return fError || fWritten == fDone; });
         fRing.Touched(fRead);
         std::exception_ptr error = fError;
+        written = fWritten;
         Stop(lock);
         if (error)
             std::rethrow_exception(error);
     }
-    return pos;
+    if (!fSizeKnown && pos % chunk != 0 && !cancelled && fHooks.OnBytesDone)
+        fHooks.OnBytesDone(pos);
+    return written;
 }
 
-// Decryption on many cores. A unit's decryption needs only its own ciphertext and the ciphertext
-// block before it, so the reader keeps a copy of each unit's last block as it arrives and any
-// worker can decrypt any unit that has been read, with an instance of its own set to that block.
-// Workers take units in order and finish them in any order; the stream offset below which every
-// unit is finished moves on as they do. A regular output file is written by the workers
-// themselves at each unit's offset (pwrite), so that writing runs on as many cores as decrypting;
-// any other output is written in order by one writing thread. Progress and cancel are handled on
-// the calling thread at each chunk boundary, as the engine does.
 // Two units per core and four more: a core that the system takes away for a while holds up the
 // reuse of its unit's slot, and the others go on decrypting into the spare slots meanwhile. At
 // most kMaxPoolSlots, so that memory stays bounded on machines with many cores (more cores than
@@ -313,11 +338,20 @@ uint32_t SlotsFor(const TPipelineShape& shape, size_t cores) {
     return static_cast<uint32_t>(std::max(ring, std::min(2 * cores + 4, std::max(ring, kMaxPoolSlots))));
 }
 
+// Decryption on many cores. A unit's decryption needs only its own ciphertext and the ciphertext
+// block before it, so the reader keeps a copy of each unit's last block as it arrives and any
+// worker can decrypt any unit that has been read, with an instance of its own set to that block.
+// Workers take units in order and finish them in any order; the stream offset below which every
+// unit is finished moves on as they do. A regular output file is written by the workers
+// themselves at each unit's offset (pwrite), so that writing runs on as many cores as decrypting;
+// any other output is written in order by one writing thread. Progress and cancel are handled on
+// the calling thread at each chunk boundary, as the engine does.
 class TPoolDecryption {
 public:
     TPoolDecryption(std::vector<TDCP_blockcipher*> ciphers, TStream& in, TStream& out, int64_t size,
-                    const TPipelineShape& shape)
+                    const TPipelineShape& shape, const TPipelineHooks& hooks)
         : fCiphers(std::move(ciphers)),
+          fHooks(hooks),
           fBlockBytes(static_cast<uint32_t>(fCiphers[0]->BlockSize() / 8)),
           fIn(in),
           fOut(out),
@@ -327,14 +361,8 @@ public:
           fSlots(SlotsFor(shape, fCiphers.size())),
           fRing(fSlots * fUnit),
           fChain((fSlots + 1) * 16),
-          fFinished(fSlots, false) {
-        if (auto* file = dynamic_cast<TFileStream*>(&in)) {
-            struct stat st{};
-            if (::fstat(file->Handle(), &st) == 0 && S_ISREG(st.st_mode)) {
-                fInFd = file->Handle();
-                fInBase = file->Position();
-            }
-        }
+          fFinished(fSlots, false),
+          fHeadChecked(!hooks.OnFirstUnit) {
         if (auto* file = dynamic_cast<TFileStream*>(&out)) {
             struct stat st{};
             // A descriptor opened for appending would put every positioned write at the end.
@@ -344,12 +372,6 @@ public:
                 fBase = file->Position();
             }
         }
-        // Both ends regular files: every worker reads, decrypts and writes units of its own at
-        // their offsets, and nothing is handed from thread to thread.
-        if (fFd < 0)
-            fInFd = -1;
-        if (fInFd >= 0)
-            fRead = fSize;
     }
     ~TPoolDecryption() { SecureZero(fChain.data(), fChain.size()); }
 
@@ -363,13 +385,14 @@ private:
     int64_t UnitStart(int64_t unit) const { return unit * fUnit; }
     void ReadLoop();
     void WorkLoop(TDCP_blockcipher& cipher);
-    void PositionedWorkLoop(TDCP_blockcipher& cipher);
-    uint32_t PositionedRead(uint8_t* p, uint32_t n, int64_t offset);
     void WriteLoop();
     void Fail(std::exception_ptr error);
     void PositionedWrite(const uint8_t* p, uint32_t n, int64_t offset);
+    // Has the pool been told to stop, by a failure or by a cancel?
+    bool Stopping() const { return fAbort.load() || fCiphers[0]->CancelByCallingThread(); }
 
     std::vector<TDCP_blockcipher*> fCiphers;
+    const TPipelineHooks& fHooks;
     const uint32_t fBlockBytes;
     TStream& fIn;
     TStream& fOut;
@@ -381,8 +404,6 @@ private:
     std::vector<uint8_t> fChain;  // per unit in flight: the ciphertext block before it
     int fFd = -1;                 // a regular output file the workers write at offsets, or -1
     int64_t fBase = 0;
-    int fInFd = -1;               // a regular input file the workers read at offsets, or -1
-    int64_t fInBase = 0;
 
     // Stream offsets and units: below fRead is in the ring; units below fClaimed are taken by a
     // worker; below fDone every unit is finished (and, with pwrite, stored); below fWritten stored
@@ -396,7 +417,10 @@ private:
     int64_t fReleased = 0;  // the writing thread stores nothing past this chunk boundary yet
     std::vector<bool> fFinished;
     bool fInputEnded = false;
+    // Until the first unit has been judged (TPipelineHooks::OnFirstUnit), no worker writes.
+    bool fHeadChecked;
     bool fStop = false;
+    std::atomic<bool> fAbort{false};  // fStop, readable without the lock
     std::exception_ptr fError;
 };
 
@@ -405,6 +429,7 @@ void TPoolDecryption::Fail(std::exception_ptr error) {
     if (!fError)
         fError = error;
     fStop = true;
+    fAbort = true;
     fChanged.notify_all();
 }
 
@@ -422,15 +447,18 @@ void TPoolDecryption::ReadLoop() {
             const int64_t unitEnd = std::min(UnitStart(unit) + fUnit, fSize);
             const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(fPiece, unitEnd - pos));
             uint8_t* p = Slot(unit) + (pos - UnitStart(unit));
-            const uint32_t got = ReadFully(fIn, p, want);
+            const uint32_t got = ReadFully(fIn, p, want, [this] { return Stopping(); });
             // The block before the next unit, copied before any worker may decrypt it in place.
             if (pos + got == unitEnd && unitEnd < fSize && unitEnd - UnitStart(unit) >= fBlockBytes)
                 std::memcpy(Chain(unit + 1), Slot(unit) + (unitEnd - UnitStart(unit) - fBlockBytes), fBlockBytes);
             lock.lock();
             fRead += got;
             fChanged.notify_all();
-            if (got < want)
+            if (got < want) {
+                if (Stopping())
+                    return;  // a stop, not the end of the input
                 break;
+            }
         }
         fInputEnded = true;
         fChanged.notify_all();
@@ -462,8 +490,9 @@ void TPoolDecryption::WorkLoop(TDCP_blockcipher& cipher) {
                 return fStop || fInputEnded || UnitStart(fClaimed) >= fSize ||
                        fRead >= std::min(UnitStart(fClaimed) + fUnit, fSize);
             });
-            // Nothing left: the data is all taken, or the input ended before this unit.
-            if (fStop || UnitStart(fClaimed) >= std::min(fSize, fRead))
+            // Nothing left: the data is all taken, or the input ended before this unit; after a
+            // cancel no unit is started.
+            if (fStop || UnitStart(fClaimed) >= std::min(fSize, fRead) || fCiphers[0]->CancelByCallingThread())
                 return;
             const int64_t unit = fClaimed++;
             const int64_t start = UnitStart(unit);
@@ -472,78 +501,22 @@ void TPoolDecryption::WorkLoop(TDCP_blockcipher& cipher) {
             uint8_t* p = Slot(unit);
             cipher.SetIV(Chain(unit));
             cipher.Decrypt(p, p, n);
-            if (fFd >= 0)
+            if (unit == 0 && fHooks.OnFirstUnit) {
+                fHooks.OnFirstUnit(p, n);
+                std::lock_guard<std::mutex> guard(fLock);
+                fHeadChecked = true;
+                fChanged.notify_all();
+            }
+            if (fFd >= 0) {
+                {
+                    std::unique_lock<std::mutex> gate(fLock);
+                    fChanged.wait(gate, [&] { return fStop || fHeadChecked; });
+                    if (fStop)
+                        return;
+                }
                 PositionedWrite(p, n, fBase + start);
-            lock.lock();
-            fFinished[unit % fSlots] = true;
-            while (fDone < std::min(fSize, fRead) && fFinished[(fDone / fUnit) % fSlots]) {
-                fFinished[(fDone / fUnit) % fSlots] = false;
-                fDone = std::min({fDone + fUnit, fSize, fRead});
-            }
-            fChanged.notify_all();
-        }
-    } catch (...) {
-        Fail(std::current_exception());
-    }
-}
-
-uint32_t TPoolDecryption::PositionedRead(uint8_t* p, uint32_t n, int64_t offset) {
-    uint32_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(fInFd, p + done, n - done, static_cast<off_t>(offset + done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            throw EReadError("Cannot read file: " + std::string(std::strerror(errno)), errno);
-        if (r == 0)
-            break;
-        done += static_cast<uint32_t>(r);
-    }
-    return done;
-}
-
-void TPoolDecryption::PositionedWorkLoop(TDCP_blockcipher& cipher) {
-    std::vector<uint8_t> buffer(fUnit);
-    uint32_t touched = 0;
-    alignas(16) uint8_t chain[16];
-    struct TWipe {
-        uint8_t* p;
-        const uint32_t& n;
-        ~TWipe() { SecureZero(p, n); }
-    } wipe{buffer.data(), touched};
-    try {
-        std::unique_lock<std::mutex> lock(fLock);
-        for (;;) {
-            // Units are finished in any order, but no further ahead of the first unfinished one
-            // than the bookkeeping holds.
-            fChanged.wait(lock, [&] {
-                return fStop || fInputEnded || UnitStart(fClaimed) >= fSize || fClaimed < fDone / fUnit + fSlots;
-            });
-            if (fStop || fInputEnded || UnitStart(fClaimed) >= fSize)
-                return;
-            const int64_t unit = fClaimed++;
-            lock.unlock();
-            const int64_t start = UnitStart(unit);
-            const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(fUnit, fSize - start));
-            const uint32_t got = PositionedRead(buffer.data(), want, fInBase + start);
-            touched = std::max(touched, got);
-            // The ciphertext block before the unit, read from the file (the IV for the first).
-            bool chained = true;
-            if (unit == 0)
-                std::memcpy(chain, Chain(0), fBlockBytes);
-            else
-                chained = PositionedRead(chain, fBlockBytes, fInBase + start - fBlockBytes) == fBlockBytes;
-            if (got > 0 && chained) {
-                cipher.SetIV(chain);
-                cipher.Decrypt(buffer.data(), buffer.data(), got);
-                PositionedWrite(buffer.data(), got, fBase + start);
             }
             lock.lock();
-            if (got < want || !chained) {
-                // The file ended early (it shrank while it was read): the data ends here.
-                fRead = std::min(fRead, start + (chained ? got : 0));
-                fInputEnded = true;
-            }
             fFinished[unit % fSlots] = true;
             while (fDone < std::min(fSize, fRead) && fFinished[(fDone / fUnit) % fSlots]) {
                 fFinished[(fDone / fUnit) % fSlots] = false;
@@ -598,43 +571,49 @@ int64_t TPoolDecryption::Run() {
             } catch (...) {
             }
         }
-        // Slots fill from the first, so what was used is a prefix of the ring (none of it when
-        // the workers read for themselves).
-        if (fInFd < 0)
-            fRing.Touched(std::min<int64_t>((fRead + fUnit - 1) / fUnit * fUnit, static_cast<int64_t>(fSlots) * fUnit));
+        // Slots fill from the first, so what was used is a prefix of the ring.
+        fRing.Touched(std::min<int64_t>((fRead + fUnit - 1) / fUnit * fUnit, static_cast<int64_t>(fSlots) * fUnit));
     };
     const int64_t chunk = std::min<int64_t>(fSize, kStreamChunkSize);
     const int64_t fullChunks = fSize / chunk;
     int64_t pos = 0;
     try {
         fReleased = std::min(chunk, fSize);
-        if (fInFd >= 0) {
-            for (TDCP_blockcipher* c : fCiphers)
-                start([this, c] { PositionedWorkLoop(*c); });
-        } else {
-            start([this] { ReadLoop(); });
-            for (TDCP_blockcipher* c : fCiphers)
-                start([this, c] { WorkLoop(*c); });
-        }
+        start([this] { ReadLoop(); });
+        for (TDCP_blockcipher* c : fCiphers)
+            start([this, c] { WorkLoop(*c); });
         if (fFd < 0)
             start([this] { WriteLoop(); });
         TDCP_cipher& caller = *fCiphers[0];
         std::unique_lock<std::mutex> lock(fLock);
         for (;;) {
             const int64_t next = fReleased;
-            fChanged.wait(lock, [&] { return fError || fDone >= next || (fInputEnded && fDone == fRead); });
+            bool cancelled = false;
+            while (!fChanged.wait_for(lock, kCancelPoll,
+                                      [&] { return fError || fDone >= next || (fInputEnded && fDone == fRead); }))
+                if ((cancelled = caller.CancelByCallingThread()))
+                    break;
             if (fError)
                 break;
+            if (cancelled) {
+                // Stopped inside a chunk: what is finished and released is kept, the rest dropped.
+                pos = std::min(fDone, fReleased);
+                fReleased = pos;
+                fChanged.notify_all();
+                break;
+            }
             pos = std::min(next, fDone);
             if (pos < next)
                 break;  // the input ended early
             if (pos % chunk == 0 && pos / chunk <= fullChunks) {
                 lock.unlock();
-                const bool cancelled = caller.CancelByCallingThread();
-                if (!cancelled && caller.OnProgressEvent())
+                bool stop = caller.CancelByCallingThread();
+                if (!stop && caller.OnProgressEvent()) {
                     caller.OnProgressEvent()(&caller, StreamProgress(pos / chunk, fullChunks));
+                    stop = caller.CancelByCallingThread();  // asked for in the report itself
+                }
                 lock.lock();
-                if (cancelled)
+                if (stop)
                     break;
             }
             if (pos >= fSize)
@@ -651,60 +630,62 @@ int64_t TPoolDecryption::Run() {
     stopAll();
     if (fError)
         std::rethrow_exception(fError);
+    if (fFd >= 0 && !fHeadChecked)
+        return 0;  // stopped before the first unit was judged: nothing was written
     if (fFd >= 0) {
-        // Workers may have stored units past a cancel point (or past a unit still unfinished):
+        // Workers may have stored units past a cancel point, also past a unit still unfinished:
         // the output ends where the job stopped.
-        if (pos < fSize && UnitStart(fClaimed) > pos)
+        if (fOut.Size() > fBase + pos)
             fOut.SetSize(fBase + pos);
         fOut.SetPosition(fBase + pos);
     }
-    if (fInFd >= 0)
-        fIn.SetPosition(fInBase + pos);
     return pos;
 }
 
 }  // namespace
 
 bool CanSplitDecryption(const TDCP_cipher& Cipher) {
-    auto* block = dynamic_cast<const TDCP_blockcipher*>(&Cipher);
+    const TDCP_blockcipher* block = AsBlockCipher(Cipher);
     return block && (block->CipherMode() == cmCBC || block->CipherMode() == cmCFBblock);
 }
 
 TPipelineShape PipelineShapeFor(const TDCP_cipher& Cipher, int64_t Size) {
-    if (dynamic_cast<const TDCP_blockcipher*>(&Cipher))
+    if (Cipher.ClassType().IsBlockCipher())
         return {kBlockUnit, kBlockRing, kPiece, kMinSplit};
     // RC4: one call per chunk, and a ring of two chunks so that the next one is read while this
     // one is transformed and the previous one written.
-    const uint32_t chunk = static_cast<uint32_t>(std::clamp<int64_t>(Size, 1, kStreamChunkSize));
+    const uint32_t chunk =
+        Size < 0 ? kStreamChunkSize : static_cast<uint32_t>(std::clamp<int64_t>(Size, 1, kStreamChunkSize));
     return {chunk, 2 * chunk, std::min(chunk, 4 * kPiece), kMinSplit};
 }
 
 int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size,
-                    const TPipelineShape& Shape) {
+                    const TPipelineShape& Shape, const TPipelineHooks& Hooks) {
     return RunPipeline(Cipher, Twin ? std::vector<TDCP_cipher*>{Twin} : std::vector<TDCP_cipher*>{}, Encrypting, In,
-                       Out, Size, Shape);
+                       Out, Size, Shape, Hooks);
 }
 
 int64_t RunPipeline(TDCP_cipher& Cipher, const std::vector<TDCP_cipher*>& Helpers, bool Encrypting, TStream& In,
-                    TStream& Out, int64_t Size, const TPipelineShape& Shape) {
-    if (Size <= 0)
+                    TStream& Out, int64_t Size, const TPipelineShape& Shape, const TPipelineHooks& Hooks) {
+    if (Size == 0)
         return 0;
     if (!Helpers.empty() && !Encrypting && CanSplitDecryption(Cipher) && Size > Shape.Unit) {
         std::vector<TDCP_blockcipher*> ciphers{static_cast<TDCP_blockcipher*>(&Cipher)};
         for (TDCP_cipher* h : Helpers)
             ciphers.push_back(static_cast<TDCP_blockcipher*>(h));
-        TPoolDecryption pool(std::move(ciphers), In, Out, Size, Shape);
+        TPoolDecryption pool(std::move(ciphers), In, Out, Size, Shape, Hooks);
         return pool.Run();
     }
-    TPipeline pipeline(Cipher, Helpers.empty() ? nullptr : Helpers[0], Encrypting, In, Out, Size, Shape);
+    TPipeline pipeline(Cipher, Helpers.empty() ? nullptr : Helpers[0], Encrypting, In, Out, Size, Shape, Hooks);
     return pipeline.Run();
 }
 
 int64_t RunPipeline(TDCP_cipher& Cipher, const std::vector<TDCP_cipher*>& Helpers, bool Encrypting, TStream& In,
-                    TStream& Out, int64_t Size) {
-    return RunPipeline(Cipher, Helpers, Encrypting, In, Out, Size, PipelineShapeFor(Cipher, Size));
+                    TStream& Out, int64_t Size, const TPipelineHooks& Hooks) {
+    return RunPipeline(Cipher, Helpers, Encrypting, In, Out, Size, PipelineShapeFor(Cipher, Size), Hooks);
 }
 
-int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size) {
-    return RunPipeline(Cipher, Twin, Encrypting, In, Out, Size, PipelineShapeFor(Cipher, Size));
+int64_t RunPipeline(TDCP_cipher& Cipher, TDCP_cipher* Twin, bool Encrypting, TStream& In, TStream& Out, int64_t Size,
+                    const TPipelineHooks& Hooks) {
+    return RunPipeline(Cipher, Twin, Encrypting, In, Out, Size, PipelineShapeFor(Cipher, Size), Hooks);
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,30 @@ void TStream::WriteBuffer(const void* Buffer, uint32_t Count) {
     }
 }
 
+bool TStream::WaitReadable(int /*TimeoutMs*/) { return true; }
+
+uint32_t TStream::ReadSome(void* Buffer, uint32_t Count) { return Read(Buffer, Count); }
+
+uint32_t ReadFully(TStream& In, void* Buffer, uint32_t Count, const std::function<bool()>& Stop) {
+    // How long a read waits for data before it asks Stop again.
+    constexpr int kPollMs = 50;
+    uint8_t* p = static_cast<uint8_t*>(Buffer);
+    uint32_t done = 0;
+    while (done < Count) {
+        if (Stop) {
+            if (Stop())
+                break;
+            if (!In.WaitReadable(kPollMs))
+                continue;
+        }
+        const uint32_t n = Stop ? In.ReadSome(p + done, Count - done) : In.Read(p + done, Count - done);
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 // ---- files ----
 
 TFileStream::TFileStream(const std::string& FileName, unsigned Mode) : fFileName(FileName) {
@@ -76,6 +101,42 @@ TFileStream::TFileStream(int Fd, std::string FileName) : fFd(Fd), fFileName(std:
 TFileStream::~TFileStream() {
     if (fFd >= 0)
         ::close(fFd);
+}
+
+void TFileStream::Close() {
+    if (fFd < 0)
+        return;
+    const int fd = fFd;
+    fFd = -1;
+    // Linux releases the descriptor even when close is interrupted, so it is never called twice;
+    // an interruption loses nothing that an fsync before it had stored.
+    if (::close(fd) != 0 && errno != EINTR)
+        throw EStreamError(Describe("Cannot close file", fFileName, errno), errno);
+}
+
+bool TFileStream::WaitReadable(int TimeoutMs) {
+    struct pollfd p {};
+    p.fd = fFd;
+    p.events = POLLIN;
+    const int r = ::poll(&p, 1, TimeoutMs);
+    // An error or a hang-up is for the read to report; an interruption lets the caller look at
+    // its stop request.
+    return r > 0 || (r < 0 && errno != EINTR);
+}
+
+uint32_t TFileStream::ReadSome(void* Buffer, uint32_t Count) {
+    for (;;) {
+        const ssize_t n = ::read(fFd, Buffer, Count);
+        if (n >= 0)
+            return static_cast<uint32_t>(n);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a descriptor someone made non-blocking
+            WaitReadable(-1);
+            continue;
+        }
+        throw EReadError(Describe("Cannot read file", fFileName, errno), errno);
+    }
 }
 
 uint32_t TFileStream::Read(void* Buffer, uint32_t Count) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,20 @@ public:
     // Exact transfers: raise EReadError / EWriteError unless every byte moved.
     void ReadBuffer(void* Buffer, uint32_t Count);
     void WriteBuffer(const void* Buffer, uint32_t Count);
+
+    // For readers that must stay responsive while data is slow to come (a stalled pipe): waits at
+    // most TimeoutMs for data to read and tells whether a ReadSome call would return at once. A
+    // stream whose reads never wait answers true.
+    virtual bool WaitReadable(int TimeoutMs);
+    // Reads what is there, at least one byte unless the data has ended (0). Defaults to Read.
+    virtual uint32_t ReadSome(void* Buffer, uint32_t Count);
 };
+
+// Reads until Count bytes have arrived or the data ends (a read returned 0), and returns how many
+// arrived. With Stop given, a read never waits for data for more than a short moment without
+// asking Stop, and returns what it has as soon as Stop answers true: a caller that gets a short
+// count tells the end of the data from a stop by asking Stop itself.
+uint32_t ReadFully(TStream& In, void* Buffer, uint32_t Count, const std::function<bool()>& Stop = {});
 
 enum TFileMode : unsigned {
     fmOpenRead = 0x0000,
@@ -50,6 +64,12 @@ public:
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     int64_t GetSize() override;
     void SetSize(int64_t NewSize) override;
+    bool WaitReadable(int TimeoutMs) override;
+    uint32_t ReadSome(void* Buffer, uint32_t Count) override;
+
+    // Closes the descriptor now and raises EStreamError when the system reports a failure (a
+    // network file system reports some write errors only here). The destructor closes silently.
+    void Close();
 
     int Handle() const { return fFd; }
     const std::string& FileName() const { return fFileName; }

@@ -47,16 +47,16 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure -LE packaging -E gui_accessibility_tree
 
-# The thread checker over what runs threads: the ciphers' shared tables, the job's pipeline, the
+# The thread checker over what runs threads: the ciphers' shared tables, the verdict, the job's pipeline, the
 # runtime's threads, the window's job thread and the window. Qt's own hand-overs are suppressed (see
 # the file); the screen-reader check, which adds the accessibility bus's own threads, runs in the
 # plain builds.
 stage "thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCKVANE_TSAN=ON -DLOCKVANE_TESTS=ON >/dev/null
-cmake --build build-tsan -j"$jobs" --target lockvane_crypto_tests lockvane_job_tests lockvane_platform_tests \
+cmake --build build-tsan -j"$jobs" --target lockvane_crypto_tests lockvane_job_tests lockvane_verdict_tests lockvane_platform_tests \
   lockvane_app_tests lockvane_gui_tests
 TSAN_OPTIONS="suppressions=$root/tests/gui/tsan-qt.supp:halt_on_error=1:second_deadlock_stack=1" \
-  ctest --test-dir build-tsan -j"$jobs" --output-on-failure -L 'crypto|job|platform|app|gui' \
+  ctest --test-dir build-tsan -j"$jobs" --output-on-failure -L 'crypto|job|verdict|platform|app|gui' \
   -E 'Scales|gui_accessibility_tree'
 
 stage "fuzz targets"

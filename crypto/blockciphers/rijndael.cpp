@@ -170,44 +170,23 @@ inline void DecryptRounds(const Row* k, uint32_t& s0, uint32_t& s1, uint32_t& s2
     s3 = t3;
 }
 
-}  // namespace
+// ---- the portable entry: table rounds ----
 
-void TDCP_rijndael::Burn() {
-    numrounds = 0;
-    SecureZero(rk, sizeof(rk));
-    SecureZero(drk, sizeof(drk));
-    TDCP_blockcipher128::Burn();
+void InvMixRowTable(uint32_t* row) {
+    for (int c = 0; c < 4; ++c)
+        row[c] = InvMixColumn(row[c]);
 }
 
-void TDCP_rijndael::ScheduleKey(const void* Key, uint32_t Size) {
-    // Whole bytes only: the 4 bits of a size such as 132 that do not fill a byte are dropped.
-    const uint8_t* key = static_cast<const uint8_t*>(Key);
-    const uint32_t len = Size / 8;
-    fPath = ChooseAesPath();
-#if defined(__x86_64__)
-    if (fPath != TAesPath::Table) {
-        numrounds = aes_hw::ExpandKey(key, len, rk, drk);
-        return;
-    }
-#endif
-    numrounds = rijndael_detail::ExpandKey(key, len, rk, drk, SubWord, [](uint32_t* row) {
-        for (int c = 0; c < 4; ++c)
-            row[c] = InvMixColumn(row[c]);
-    });
+uint32_t ExpandKeyTable(const uint8_t* key, uint32_t len, Row* rk, Row* drk) {
+    return rijndael_detail::ExpandKey(key, len, rk, drk, SubWord, InvMixRowTable);
 }
 
-void TDCP_rijndael::EncryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
-#if defined(__x86_64__)
-    if (fPath != TAesPath::Table)
-        return aes_hw::EncryptBlock(rk, numrounds, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
-#endif
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
+void EncryptBlockTable(const Row* rk, uint32_t rounds, const uint8_t* in, uint8_t* out) {
     uint32_t s0 = bo::load_le32(in) ^ rk[0][0];
     uint32_t s1 = bo::load_le32(in + 4) ^ rk[0][1];
     uint32_t s2 = bo::load_le32(in + 8) ^ rk[0][2];
     uint32_t s3 = bo::load_le32(in + 12) ^ rk[0][3];
-    switch (numrounds) {
+    switch (rounds) {
         case 10:
             EncryptRounds<10>(rk, s0, s1, s2, s3);
             break;
@@ -218,24 +197,16 @@ void TDCP_rijndael::EncryptECB(const void* Indata, void* Outdata) {
             EncryptRounds<14>(rk, s0, s1, s2, s3);
             break;
     }
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
     bo::store_le32x4(out, s0, s1, s2, s3);
 }
 
-void TDCP_rijndael::DecryptECB(const void* Indata, void* Outdata) {
-    RequireInitialized();
-#if defined(__x86_64__)
-    if (fPath != TAesPath::Table)
-        return aes_hw::DecryptBlock(drk, numrounds, static_cast<const uint8_t*>(Indata),
-                                    static_cast<uint8_t*>(Outdata));
-#endif
-    const uint8_t* in = static_cast<const uint8_t*>(Indata);
-    const uint32_t* kn = drk[numrounds];
+void DecryptBlockTable(const Row* drk, uint32_t rounds, const uint8_t* in, uint8_t* out) {
+    const uint32_t* kn = drk[rounds];
     uint32_t s0 = bo::load_le32(in) ^ kn[0];
     uint32_t s1 = bo::load_le32(in + 4) ^ kn[1];
     uint32_t s2 = bo::load_le32(in + 8) ^ kn[2];
     uint32_t s3 = bo::load_le32(in + 12) ^ kn[3];
-    switch (numrounds) {
+    switch (rounds) {
         case 10:
             DecryptRounds<10>(drk, s0, s1, s2, s3);
             break;
@@ -246,42 +217,103 @@ void TDCP_rijndael::DecryptECB(const void* Indata, void* Outdata) {
             DecryptRounds<14>(drk, s0, s1, s2, s3);
             break;
     }
-    uint8_t* out = static_cast<uint8_t*>(Outdata);
     bo::store_le32x4(out, s0, s1, s2, s3);
+}
+
+#if defined(__x86_64__)
+bool HasAesNi(const TCpuFeatures& f) {
+    return f.AesNi && f.Sse41;
+}
+bool HasVaesAvx2(const TCpuFeatures& f) {
+    return HasAesNi(f) && f.Vaes && f.Avx2;
+}
+bool HasVaesAvx512(const TCpuFeatures& f) {
+    return HasVaesAvx2(f) && f.Avx512F;
+}
+#endif
+
+// Widest first; every hardware entry shares AES-NI's key expansion, single blocks and CBC
+// encryption (one chain, which wider registers cannot speed up).
+constexpr TImplementation<TRijndaelCode> kImplementations[] = {
+#if defined(__x86_64__)
+    {"vaes-avx512",
+     {rijndael_aesni::ExpandKey, rijndael_aesni::EncryptBlock, rijndael_aesni::DecryptBlock,
+      rijndael_vaes_avx512::EncryptBlocks, rijndael_vaes_avx512::DecryptBlocks, rijndael_aesni::EncryptCbc,
+      rijndael_vaes_avx512::DecryptCbc},
+     HasVaesAvx512},
+    {"vaes-avx2",
+     {rijndael_aesni::ExpandKey, rijndael_aesni::EncryptBlock, rijndael_aesni::DecryptBlock,
+      rijndael_vaes_avx2::EncryptBlocks, rijndael_vaes_avx2::DecryptBlocks, rijndael_aesni::EncryptCbc,
+      rijndael_vaes_avx2::DecryptCbc},
+     HasVaesAvx2},
+    {"aes-ni",
+     {rijndael_aesni::ExpandKey, rijndael_aesni::EncryptBlock, rijndael_aesni::DecryptBlock,
+      rijndael_aesni::EncryptBlocks, rijndael_aesni::DecryptBlocks, rijndael_aesni::EncryptCbc,
+      rijndael_aesni::DecryptCbc},
+     HasAesNi},
+#endif
+    {"portable", {ExpandKeyTable, EncryptBlockTable, DecryptBlockTable, nullptr, nullptr, nullptr, nullptr}},
+};
+
+}  // namespace
+
+const TImplementation<TRijndaelCode>& ChooseRijndaelImplementation() {
+    return ChooseImplementation("rijndael", kImplementations);
+}
+
+TImplementationFamily RijndaelImplementations() {
+    return DescribeImplementations("rijndael", {"Rijndael"}, kImplementations);
+}
+
+void TDCP_rijndael::Burn() {
+    numrounds = 0;
+    SecureZero(rk, sizeof(rk));
+    SecureZero(drk, sizeof(drk));
+    TDCP_blockcipher128::Burn();
+}
+
+void TDCP_rijndael::ScheduleKey(const void* Key, uint32_t Size) {
+    // Whole bytes only: the 4 bits of a size such as 132 that do not fill a byte are dropped.
+    fImpl = &ChooseRijndaelImplementation();
+    numrounds = fImpl->Code.ExpandKey(static_cast<const uint8_t*>(Key), Size / 8, rk, drk);
+}
+
+void TDCP_rijndael::EncryptECB(const void* Indata, void* Outdata) {
+    RequireInitialized();
+    fImpl->Code.EncryptBlock(rk, numrounds, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
+}
+
+void TDCP_rijndael::DecryptECB(const void* Indata, void* Outdata) {
+    RequireInitialized();
+    fImpl->Code.DecryptBlock(drk, numrounds, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata));
 }
 
 void TDCP_rijndael::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
-#if defined(__x86_64__)
-    if (fPath != TAesPath::Table)
-        return aes_hw::EncryptBlocks(fPath, rk, numrounds, static_cast<const uint8_t*>(Indata),
-                                     static_cast<uint8_t*>(Outdata), Count);
-#endif
+    if (fImpl->Code.EncryptBlocks)
+        return fImpl->Code.EncryptBlocks(rk, numrounds, static_cast<const uint8_t*>(Indata),
+                                         static_cast<uint8_t*>(Outdata), Count);
     TDCP_blockcipher128::EncryptBlocks(Indata, Outdata, Count);
 }
 
 void TDCP_rijndael::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
-#if defined(__x86_64__)
-    if (fPath != TAesPath::Table)
-        return aes_hw::DecryptBlocks(fPath, drk, numrounds, static_cast<const uint8_t*>(Indata),
-                                     static_cast<uint8_t*>(Outdata), Count);
-#endif
+    if (fImpl->Code.DecryptBlocks)
+        return fImpl->Code.DecryptBlocks(drk, numrounds, static_cast<const uint8_t*>(Indata),
+                                         static_cast<uint8_t*>(Outdata), Count);
     TDCP_blockcipher128::DecryptBlocks(Indata, Outdata, Count);
 }
 
-// The whole blocks go to the AES instructions; the base then does the partial tail (and, on the
-// table path, everything), so the tail stays exactly the base's.
+// The whole blocks go to the chosen entry; the base then does the partial tail (and, on the
+// portable entry, everything), so the tail stays exactly the base's.
 void TDCP_rijndael::EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
     RequireInitialized();
     uint32_t whole = 0;
-#if defined(__x86_64__)
-    if (fPath != TAesPath::Table) {
+    if (fImpl->Code.EncryptCbc) {
         whole = Size & ~15u;
-        aes_hw::EncryptCbc(rk, numrounds, CV, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata),
-                           whole / 16);
+        fImpl->Code.EncryptCbc(rk, numrounds, CV, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata),
+                               whole / 16);
     }
-#endif
     TDCP_blockcipher128::EncryptCBC(static_cast<const uint8_t*>(Indata) + whole, static_cast<uint8_t*>(Outdata) + whole,
                                     Size - whole);
 }
@@ -289,13 +321,11 @@ void TDCP_rijndael::EncryptCBC(const void* Indata, void* Outdata, uint32_t Size)
 void TDCP_rijndael::DecryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
     RequireInitialized();
     uint32_t whole = 0;
-#if defined(__x86_64__)
-    if (fPath != TAesPath::Table) {
+    if (fImpl->Code.DecryptCbc) {
         whole = Size & ~15u;
-        aes_hw::DecryptCbc(fPath, drk, numrounds, CV, static_cast<const uint8_t*>(Indata),
-                           static_cast<uint8_t*>(Outdata), whole / 16);
+        fImpl->Code.DecryptCbc(drk, numrounds, CV, static_cast<const uint8_t*>(Indata), static_cast<uint8_t*>(Outdata),
+                               whole / 16);
     }
-#endif
     TDCP_blockcipher128::DecryptCBC(static_cast<const uint8_t*>(Indata) + whole, static_cast<uint8_t*>(Outdata) + whole,
                                     Size - whole);
 }

@@ -1,10 +1,10 @@
 // Rijndael: the AES block cipher (128-bit block; 10, 12 or 14 rounds). Keys whose length is not
 // 128, 192 or 256 bits are extended with zero bytes to the next of those lengths (a 160-bit key
 // runs as a 192-bit one); encrypted files depend on this. Processors with AES instructions run
-// them (see rijndael_aesni.h); others run table rounds in both directions.
+// them (see rijndael_code.h); others run table rounds in both directions.
 #pragma once
 
-#include "crypto/blockciphers/rijndael_aesni.h"
+#include "crypto/blockciphers/rijndael_code.h"
 #include "crypto/cipher/blockcipher.h"
 
 class TDCP_rijndael : public TDCP_blockcipher128 {
@@ -29,8 +29,8 @@ public:
     void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
     void DecryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
 
-    // The code chosen when the key was set (from the processor's features).
-    TAesPath Path() const { return fPath; }
+    // The entry of the "rijndael" table chosen when the key was set.
+    const char* ImplementationName() const override { return fImpl->Name; }
 
 protected:
     // Whole key bytes (Size div 8) zero-extended to 16, 24 or 32 bytes; any size the base accepts.
@@ -45,5 +45,5 @@ private:
     alignas(64) uint32_t rk[kMaxRounds + 1][8];
     // The same keys for the equivalent inverse cipher: rows 1..numrounds-1 through InvMixColumns.
     alignas(64) uint32_t drk[kMaxRounds + 1][8];
-    TAesPath fPath = TAesPath::Table;
+    const TImplementation<TRijndaelCode>* fImpl = &ChooseRijndaelImplementation();
 };

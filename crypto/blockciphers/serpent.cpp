@@ -42,7 +42,37 @@ void Sbox(int n, uint32_t& x0, uint32_t& x1, uint32_t& x2, uint32_t& x3) {
     }
 }
 
+#if defined(__x86_64__)
+bool HasSse2(const TCpuFeatures& f) {
+    return f.Sse2;
+}
+bool HasAvx2(const TCpuFeatures& f) {
+    return f.Avx2;
+}
+bool HasAvx512(const TCpuFeatures& f) {
+    return f.Avx512F && f.Avx2;
+}
+#endif
+
+// Widest first; each SIMD entry hands what its passes leave to the next narrower one.
+constexpr TImplementation<TSerpentCode> kImplementations[] = {
+#if defined(__x86_64__)
+    {"avx512", {serpent_avx512::EncryptBlocks, serpent_avx512::DecryptBlocks, serpent_avx512::DecryptCbc}, HasAvx512},
+    {"avx2", {serpent_avx2::EncryptBlocks, serpent_avx2::DecryptBlocks, serpent_avx2::DecryptCbc}, HasAvx2},
+    {"sse2", {serpent_sse2::EncryptBlocks, serpent_sse2::DecryptBlocks, serpent_sse2::DecryptCbc}, HasSse2},
+#endif
+    {"portable", {nullptr, nullptr, nullptr}},
+};
+
 }  // namespace
+
+const TImplementation<TSerpentCode>& ChooseSerpentImplementation() {
+    return ChooseImplementation("serpent", kImplementations);
+}
+
+TImplementationFamily SerpentImplementations() {
+    return DescribeImplementations("serpent", {"Serpent"}, kImplementations);
+}
 
 void TDCP_serpent::Burn() {
     SecureZero(l_key, sizeof(l_key));
@@ -50,7 +80,7 @@ void TDCP_serpent::Burn() {
 }
 
 void TDCP_serpent::ScheduleKey(const void* Key, uint32_t Size) {
-    fPath = ChooseSerpentPath();
+    fImpl = &ChooseSerpentImplementation();
     // Words 0..7: the key with its 1 bit; words 8..139: the prekeys.
     uint32_t w[140];
     uint8_t padded[32] = {};
@@ -95,10 +125,9 @@ void TDCP_serpent::DecryptECB(const void* Indata, void* Outdata) {
 void TDCP_serpent::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
     uint32_t done = 0;
-#if defined(__x86_64__)
-    done = static_cast<uint32_t>(serpent_simd::EncryptBlocks(fPath, l_key, static_cast<const uint8_t*>(Indata),
-                                                             static_cast<uint8_t*>(Outdata), Count));
-#endif
+    if (fImpl->Code.EncryptBlocks)
+        done = static_cast<uint32_t>(fImpl->Code.EncryptBlocks(l_key, static_cast<const uint8_t*>(Indata),
+                                                               static_cast<uint8_t*>(Outdata), Count));
     TDCP_blockcipher128::EncryptBlocks(static_cast<const uint8_t*>(Indata) + 16 * done,
                                        static_cast<uint8_t*>(Outdata) + 16 * done, Count - done);
 }
@@ -106,10 +135,9 @@ void TDCP_serpent::EncryptBlocks(const void* Indata, void* Outdata, uint32_t Cou
 void TDCP_serpent::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
     uint32_t done = 0;
-#if defined(__x86_64__)
-    done = static_cast<uint32_t>(serpent_simd::DecryptBlocks(fPath, l_key, static_cast<const uint8_t*>(Indata),
-                                                             static_cast<uint8_t*>(Outdata), Count));
-#endif
+    if (fImpl->Code.DecryptBlocks)
+        done = static_cast<uint32_t>(fImpl->Code.DecryptBlocks(l_key, static_cast<const uint8_t*>(Indata),
+                                                               static_cast<uint8_t*>(Outdata), Count));
     TDCP_blockcipher128::DecryptBlocks(static_cast<const uint8_t*>(Indata) + 16 * done,
                                        static_cast<uint8_t*>(Outdata) + 16 * done, Count - done);
 }
@@ -119,10 +147,9 @@ void TDCP_serpent::DecryptBlocks(const void* Indata, void* Outdata, uint32_t Cou
 void TDCP_serpent::DecryptCBC(const void* Indata, void* Outdata, uint32_t Size) {
     RequireInitialized();
     uint32_t done = 0;
-#if defined(__x86_64__)
-    done = 16 * static_cast<uint32_t>(serpent_simd::DecryptCbc(fPath, l_key, CV, static_cast<const uint8_t*>(Indata),
-                                                               static_cast<uint8_t*>(Outdata), Size / 16));
-#endif
+    if (fImpl->Code.DecryptCbc)
+        done = 16 * static_cast<uint32_t>(fImpl->Code.DecryptCbc(l_key, CV, static_cast<const uint8_t*>(Indata),
+                                                                 static_cast<uint8_t*>(Outdata), Size / 16));
     TDCP_blockcipher128::DecryptCBC(static_cast<const uint8_t*>(Indata) + done, static_cast<uint8_t*>(Outdata) + done,
                                     Size - done);
 }

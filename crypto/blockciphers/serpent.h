@@ -3,10 +3,10 @@
 // and key are little-endian: byte i holds bits 8i..8i+7. A key shorter than 256 bits gets a
 // single 1 bit right above its top bit (at position Size) and zeros above that. Independent
 // blocks (ECB over a buffer, CBC decryption) run several at a time in SIMD registers where the
-// processor has them (see serpent_simd.h).
+// processor has them (see serpent_code.h).
 #pragma once
 
-#include "crypto/blockciphers/serpent_simd.h"
+#include "crypto/blockciphers/serpent_code.h"
 #include "crypto/cipher/blockcipher.h"
 
 class TDCP_serpent : public TDCP_blockcipher128 {
@@ -29,8 +29,8 @@ public:
     // CBC decryption as the base does it (the same stream-style tail), whole blocks in SIMD passes.
     void DecryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
 
-    // The code chosen for independent blocks when the key was set.
-    TSerpentPath Path() const { return fPath; }
+    // The entry of the "serpent" table chosen when the key was set.
+    const char* ImplementationName() const override { return fImpl->Name; }
 
 protected:
     // Size div 8 whole key bytes, then the 1 bit at position Size (when Size < 256). For a size
@@ -40,5 +40,5 @@ protected:
 private:
     // Round keys K0..K32, four words each (K_i in words 4i..4i+3, the low word first).
     alignas(64) uint32_t l_key[132];
-    TSerpentPath fPath = TSerpentPath::Portable;
+    const TImplementation<TSerpentCode>* fImpl = &ChooseSerpentImplementation();
 };

@@ -222,7 +222,28 @@ void WideBlocks(const uint32_t (*S)[256], const uint32_t* K, const uint8_t*& in,
     }
 }
 
+#if defined(__x86_64__)
+bool HasAvx512VbmiGfni(const TCpuFeatures& f) {
+    return f.Avx512F && f.Avx512BW && f.Avx512Vbmi && f.Gfni && f.Avx2;
+}
+#endif
+
+constexpr TImplementation<TTwofishCode> kImplementations[] = {
+#if defined(__x86_64__)
+    {"avx512vbmi-gfni", {twofish_avx512::EncryptBlocks, twofish_avx512::DecryptBlocks}, HasAvx512VbmiGfni},
+#endif
+    {"portable", {nullptr, nullptr}},
+};
+
 }  // namespace
+
+const TImplementation<TTwofishCode>& ChooseTwofishImplementation() {
+    return ChooseImplementation("twofish", kImplementations);
+}
+
+TImplementationFamily TwofishImplementations() {
+    return DescribeImplementations("twofish", {"Twofish"}, kImplementations);
+}
 
 TDCP_twofish::TDCP_twofish(TComponent* AOwner) : TDCP_blockcipher128(AOwner) {
     Mds();
@@ -240,7 +261,7 @@ void TDCP_twofish::Burn() {
 }
 
 void TDCP_twofish::ScheduleKey(const void* Key, uint32_t Size) {
-    fPath = ChooseTwofishPath();
+    fImpl = &ChooseTwofishImplementation();
     const MdsTables& mds = Mds();
     // The given whole bytes, then zero bytes up to the length class chosen by the size in bits.
     uint8_t key[32] = {};
@@ -389,14 +410,13 @@ void TDCP_twofish::Blocks(const void* Indata, void* Outdata, uint32_t Count) {
     RequireInitialized();
     const uint8_t* in = static_cast<const uint8_t*>(Indata);
     uint8_t* out = static_cast<uint8_t*>(Outdata);
-#if defined(__x86_64__)
-    const uint32_t done =
-        static_cast<uint32_t>(Decrypt ? twofish_simd::DecryptBlocks(fPath, SubKeys, sbox, in, out, Count)
-                                      : twofish_simd::EncryptBlocks(fPath, SubKeys, sbox, in, out, Count));
-    in += 16 * done;
-    out += 16 * done;
-    Count -= done;
-#endif
+    const auto run = Decrypt ? fImpl->Code.DecryptBlocks : fImpl->Code.EncryptBlocks;
+    if (run) {
+        const uint32_t done = static_cast<uint32_t>(run(SubKeys, sbox, in, out, Count));
+        in += 16 * done;
+        out += 16 * done;
+        Count -= done;
+    }
     WideBlocks<Decrypt>(sbox, SubKeys, in, out, Count);
     for (; Count != 0; --Count, in += 16, out += 16)
         Decrypt ? DecryptECB(in, out) : EncryptECB(in, out);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "crypto/blockciphers/twofish_simd.h"
+#include "crypto/blockciphers/twofish_code.h"
 #include "crypto/cipher/blockcipher.h"
 
 class TDCP_twofish : public TDCP_blockcipher128 {
@@ -33,8 +33,8 @@ public:
     // CBC encryption with the chaining value kept in registers from block to block.
     void EncryptCBC(const void* Indata, void* Outdata, uint32_t Size) override;
 
-    // The code that runs independent blocks, chosen at Init.
-    TTwofishPath Path() const { return fPath; }
+    // The entry of the "twofish" table chosen when the key was set.
+    const char* ImplementationName() const override { return fImpl->Name; }
 
 protected:
     void ScheduleKey(const void* Key, uint32_t Size) override;
@@ -47,5 +47,5 @@ private:
     uint32_t SubKeys[40];
     // g as four lookups: g(X) = sbox[0][X byte 0] ^ sbox[1][byte 1] ^ sbox[2][byte 2] ^ sbox[3][byte 3].
     alignas(64) uint32_t sbox[4][256];
-    TTwofishPath fPath = TTwofishPath::Portable;
+    const TImplementation<TTwofishCode>* fImpl = &ChooseTwofishImplementation();
 };

@@ -116,6 +116,14 @@ protected:
     alignas(16) uint8_t CV[N];
 };
 
+// The cipher as a block cipher when its class is one (RC4 is not), asked of its class reference.
+inline TDCP_blockcipher* AsBlockCipher(TDCP_cipher& Cipher) {
+    return Cipher.ClassType().IsBlockCipher() ? static_cast<TDCP_blockcipher*>(&Cipher) : nullptr;
+}
+inline const TDCP_blockcipher* AsBlockCipher(const TDCP_cipher& Cipher) {
+    return Cipher.ClassType().IsBlockCipher() ? static_cast<const TDCP_blockcipher*>(&Cipher) : nullptr;
+}
+
 class TDCP_blockcipher64 : public TDCP_sizedblockcipher<8> {
 public:
     explicit TDCP_blockcipher64(TComponent* AOwner = nullptr) : TDCP_sizedblockcipher(AOwner) {}

@@ -9,6 +9,10 @@
 #include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
+TDCP_cipherclass TDCP_cipher::ClassType() const {
+    return TDCP_cipherclass::Of<TDCP_cipher>();
+}
+
 TDCP_cipher::TDCP_cipher(TComponent* AOwner) : TComponent(AOwner) {
     // A new component starts wiped and not initialised. (Derived classes burn their own key
     // material in their constructors, since this runs before they exist.)

@@ -30,6 +30,8 @@ constexpr uint32_t kPartialStreamSize = 0x4000;
 // nearest integer, halves to the even neighbour.
 int32_t StreamProgress(int64_t Chunk, int64_t Chunks);
 
+class TDCP_cipherclass;
+
 class TDCP_cipher : public TComponent {
 public:
     explicit TDCP_cipher(TComponent* AOwner = nullptr);
@@ -44,6 +46,8 @@ public:
     virtual int32_t Id() const { return GetId(); }
     virtual std::string Algorithm() const { return GetAlgorithm(); }
     virtual int32_t MaxKeySize() const { return GetMaxKeySize(); }
+    // The instance's class: its identity, whether it is a block cipher, and a factory of more.
+    virtual TDCP_cipherclass ClassType() const;
     // Stored values are accepted and ignored: the class decides what it reports.
     void SetId(int32_t) {}
     void SetAlgorithm(const std::string&) {}
@@ -101,4 +105,8 @@ private:
 #define DCP_CIPHER_IDENTITY(Class)                                              \
     int32_t Id() const override { return Class::GetId(); }                      \
     std::string Algorithm() const override { return Class::GetAlgorithm(); }    \
-    int32_t MaxKeySize() const override { return Class::GetMaxKeySize(); }
+    int32_t MaxKeySize() const override { return Class::GetMaxKeySize(); }      \
+    TDCP_cipherclass ClassType() const override { return TDCP_cipherclass::Of<Class>(); }
+
+// Complete here, so that DCP_CIPHER_IDENTITY can return it.
+#include "crypto/cipher/cipherclass.h"

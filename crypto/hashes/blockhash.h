@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "crypto/hashes/hash.h"
+#include "crypto/implementation.h"
 #include "platform/ByteOrder.h"
 #include "platform/CpuFeatures.h"
 #include "platform/SecureWipe.h"
@@ -133,28 +134,10 @@ protected:
     alignas(16) uint8_t HashBuffer[BlockBytes];
 };
 
-// One compression routine of a hash family: Count consecutive blocks into the chaining value
-// State. The name tells which code it is (portable code or the instructions it uses); Usable
-// tells whether this processor can run it, and is null for the portable code, which runs anywhere.
+// A hash family's compression routine: Count consecutive blocks into the chaining value State.
+// Each family keeps an ordered table of them (crypto/implementation.h), the portable code last.
 template <typename Word>
-struct THashCompressor {
-    const char* Name;
-    void (*Run)(Word* State, const uint8_t* Blocks, size_t Count);
-    bool (*Usable)(const TCpuFeatures& Cpu) = nullptr;
-};
-
-// The first routine of a family's list that this processor can run. The list is in order of
-// preference and ends with the portable code; with LOCKVANE_CPU=portable the processor reports
-// no features, so the portable code is chosen.
-template <typename Word, size_t N>
-const THashCompressor<Word>& ChooseCompressor(const THashCompressor<Word> (&Routines)[N]) {
-    static_assert(N > 0);
-    const TCpuFeatures& cpu = CpuFeatures();
-    for (const THashCompressor<Word>& r : Routines)
-        if (r.Usable == nullptr || r.Usable(cpu))
-            return r;
-    return Routines[N - 1];
-}
+using THashCompressor = TImplementation<void (*)(Word* State, const uint8_t* Blocks, size_t Count)>;
 
 // A block hash with more than one compression routine: portable code and accelerated routines
 // beside it. The hash picks one at every Init from the processor's features; Update hands it all
@@ -167,7 +150,7 @@ public:
     using Base::Base;
 
     // The routine the last Init picked; null before the first Init.
-    const char* CompressorName() const { return fCompressor ? fCompressor->Name : nullptr; }
+    const char* ImplementationName() const override { return fCompressor ? fCompressor->Name : nullptr; }
 
 protected:
     void StartMessage(const THashCompressor<Word>& Compressor) {
@@ -175,9 +158,9 @@ protected:
         fCompressor = &Compressor;
     }
 
-    void Compress(const uint8_t* Block) final { fCompressor->Run(this->CurrentHash, Block, 1); }
+    void Compress(const uint8_t* Block) final { fCompressor->Code(this->CurrentHash, Block, 1); }
     void CompressBlocks(const uint8_t* Blocks, uint32_t Count) final {
-        fCompressor->Run(this->CurrentHash, Blocks, Count);
+        fCompressor->Code(this->CurrentHash, Blocks, Count);
     }
 
 private:

@@ -25,6 +25,9 @@ public:
     virtual int32_t Id() const { return GetId(); }
     virtual std::string Algorithm() const { return GetAlgorithm(); }
     virtual int32_t HashSize() const { return GetHashSize(); }
+    // The entry of the hash's table of compression routines (crypto/implementation.h) that the
+    // last Init picked: "portable" for the hashes that have no other code.
+    virtual const char* ImplementationName() const { return "portable"; }
     // Stored values are accepted and ignored.
     void SetId(int32_t) {}
     void SetAlgorithm(const std::string&) {}

@@ -8,18 +8,28 @@ using bo::rotl32;
 
 namespace {
 
+#if defined(__x86_64__)
+bool HasShaNi(const TCpuFeatures& f) {
+    return f.ShaNi && f.Sse41;
+}
+#endif
+
 // The compression routines in order of preference, the portable code last.
 constexpr THashCompressor<uint32_t> kCompressors[] = {
 #if defined(__x86_64__)
-    {"SHA extensions", Sha1CompressShaNi, [](const TCpuFeatures& cpu) { return cpu.ShaNi && cpu.Sse41; }},
+    {"sha-ni", Sha1CompressShaNi, HasShaNi},
 #endif
     {"portable", Sha1CompressPortable},
 };
 
 }  // namespace
 
+TImplementationFamily Sha1Implementations() {
+    return DescribeImplementations("sha1", {"SHA1"}, kCompressors);
+}
+
 void TDCP_sha1::Init() {
-    StartMessage(ChooseCompressor(kCompressors));
+    StartMessage(ChooseImplementation("sha1", kCompressors));
     CurrentHash[0] = 0x67452301;
     CurrentHash[1] = 0xEFCDAB89;
     CurrentHash[2] = 0x98BADCFE;

@@ -23,3 +23,6 @@ void Sha1CompressPortable(uint32_t* State, const uint8_t* Blocks, size_t Count);
 #if defined(__x86_64__)
 void Sha1CompressShaNi(uint32_t* State, const uint8_t* Blocks, size_t Count);
 #endif
+
+// The family's table of compression routines, for the path tests and the benchmarks.
+TImplementationFamily Sha1Implementations();

@@ -9,7 +9,11 @@
 
 #include <utility>
 
-#define LV_SHA_TARGET __attribute__((target("sha,sse4.1"), always_inline)) inline
+#include "crypto/target_region.h"
+
+#define LV_SHA_TARGET __attribute__((always_inline)) inline
+
+LV_TARGET_REGION_BEGIN("sha,sse4.1")
 
 namespace {
 
@@ -48,7 +52,7 @@ LV_SHA_TARGET void Groups(Sha1Registers& r, std::integer_sequence<int, G...>) {
 
 }  // namespace
 
-__attribute__((target("sha,sse4.1"))) void Sha1CompressShaNi(uint32_t* State, const uint8_t* Blocks, size_t Count) {
+void Sha1CompressShaNi(uint32_t* State, const uint8_t* Blocks, size_t Count) {
     // Reverses the 16 bytes of a block quarter: each word becomes big-endian and the first word
     // moves to the highest lane, where the instructions expect it.
     const __m128i reverse = _mm_set_epi64x(0x0001020304050607, 0x08090A0B0C0D0E0F);
@@ -68,5 +72,7 @@ __attribute__((target("sha,sse4.1"))) void Sha1CompressShaNi(uint32_t* State, co
     _mm_storeu_si128(reinterpret_cast<__m128i*>(State), _mm_shuffle_epi32(abcd, 0x1B));
     State[4] = static_cast<uint32_t>(_mm_extract_epi32(e, 3));
 }
+
+LV_TARGET_REGION_END()
 
 #endif

@@ -19,18 +19,28 @@ alignas(16) constexpr uint32_t kSha256RoundConstants[64] = {
 
 namespace {
 
+#if defined(__x86_64__)
+bool HasShaNi(const TCpuFeatures& f) {
+    return f.ShaNi && f.Sse41;
+}
+#endif
+
 // The compression routines in order of preference, the portable code last.
 constexpr THashCompressor<uint32_t> kCompressors[] = {
 #if defined(__x86_64__)
-    {"SHA extensions", Sha256CompressShaNi, [](const TCpuFeatures& cpu) { return cpu.ShaNi && cpu.Sse41; }},
+    {"sha-ni", Sha256CompressShaNi, HasShaNi},
 #endif
     {"portable", Sha256CompressPortable},
 };
 
 }  // namespace
 
+TImplementationFamily Sha256Implementations() {
+    return DescribeImplementations("sha256", {"SHA256"}, kCompressors);
+}
+
 void TDCP_sha256::Init() {
-    StartMessage(ChooseCompressor(kCompressors));
+    StartMessage(ChooseImplementation("sha256", kCompressors));
     // First 32 bits of the fractional parts of the square roots of the first eight primes.
     CurrentHash[0] = 0x6A09E667;
     CurrentHash[1] = 0xBB67AE85;

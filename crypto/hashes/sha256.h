@@ -27,3 +27,6 @@ void Sha256CompressPortable(uint32_t* State, const uint8_t* Blocks, size_t Count
 #if defined(__x86_64__)
 void Sha256CompressShaNi(uint32_t* State, const uint8_t* Blocks, size_t Count);
 #endif
+
+// The family's table of compression routines, for the path tests and the benchmarks.
+TImplementationFamily Sha256Implementations();

@@ -9,7 +9,11 @@
 
 #include <utility>
 
-#define LV_SHA_TARGET __attribute__((target("sha,sse4.1"), always_inline)) inline
+#include "crypto/target_region.h"
+
+#define LV_SHA_TARGET __attribute__((always_inline)) inline
+
+LV_TARGET_REGION_BEGIN("sha,sse4.1")
 
 namespace {
 
@@ -48,7 +52,7 @@ LV_SHA_TARGET void Groups(Sha256Registers& r, std::integer_sequence<int, G...>) 
 
 }  // namespace
 
-__attribute__((target("sha,sse4.1"))) void Sha256CompressShaNi(uint32_t* State, const uint8_t* Blocks, size_t Count) {
+void Sha256CompressShaNi(uint32_t* State, const uint8_t* Blocks, size_t Count) {
     // Makes each word of a block quarter big-endian, keeping the words in order.
     const __m128i swap = _mm_set_epi64x(0x0C0D0E0F08090A0B, 0x0405060700010203);
     // From the chaining value's word order (a, b, c, d), (e, f, g, h) to the pairs the
@@ -75,5 +79,7 @@ __attribute__((target("sha,sse4.1"))) void Sha256CompressShaNi(uint32_t* State, 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(State), _mm_blend_epi16(feba, dchg, 0xF0));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(State + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
+
+LV_TARGET_REGION_END()
 
 #endif

@@ -26,10 +26,16 @@ alignas(32) constexpr uint64_t kSha512RoundConstants[80] = {
 
 namespace {
 
+#if defined(__x86_64__)
+bool HasAvx2Bmi2(const TCpuFeatures& f) {
+    return f.Avx2 && f.Bmi2;
+}
+#endif
+
 // The compression routines in order of preference, the portable code last.
 constexpr THashCompressor<uint64_t> kCompressors[] = {
 #if defined(__x86_64__)
-    {"AVX2", Sha512CompressAvx2, [](const TCpuFeatures& cpu) { return cpu.Avx2 && cpu.Bmi2; }},
+    {"avx2", Sha512CompressAvx2, HasAvx2Bmi2},
 #endif
     {"portable", Sha512CompressPortable},
 };
@@ -54,6 +60,10 @@ inline uint64_t sigma1(uint64_t x) {
 }
 
 }  // namespace
+
+TImplementationFamily Sha512Implementations() {
+    return DescribeImplementations("sha512", {"SHA384", "SHA512"}, kCompressors);
+}
 
 void Sha512CompressPortable(uint64_t* State, const uint8_t* Blocks, size_t Count) {
     // One step; the eight working variables rotate by renaming, not by moving values.
@@ -128,7 +138,7 @@ void TDCP_sha384::Init() {
         0xCBBB9D5DC1059ED8, 0x629A292A367CD507, 0x9159015A3070DD17, 0x152FECD8F70E5939,
         0x67332667FFC00B31, 0x8EB44A8768581511, 0xDB0C2E0D64F98FA7, 0x47B5481DBEFA4FA4,
     };
-    StartMessage(ChooseCompressor(kCompressors));
+    StartMessage(ChooseImplementation("sha512", kCompressors));
     for (int i = 0; i < 8; ++i)
         CurrentHash[i] = kInitial[i];
 }
@@ -143,7 +153,7 @@ void TDCP_sha512::Init() {
         0x6A09E667F3BCC908, 0xBB67AE8584CAA73B, 0x3C6EF372FE94F82B, 0xA54FF53A5F1D36F1,
         0x510E527FADE682D1, 0x9B05688C2B3E6C1F, 0x1F83D9ABFB41BD6B, 0x5BE0CD19137E2179,
     };
-    StartMessage(ChooseCompressor(kCompressors));
+    StartMessage(ChooseImplementation("sha512", kCompressors));
     for (int i = 0; i < 8; ++i)
         CurrentHash[i] = kInitial[i];
 }

@@ -53,3 +53,6 @@ void Sha512CompressPortable(uint64_t* State, const uint8_t* Blocks, size_t Count
 #if defined(__x86_64__)
 void Sha512CompressAvx2(uint64_t* State, const uint8_t* Blocks, size_t Count);
 #endif
+
+// The family's table of compression routines, for the path tests and the benchmarks.
+TImplementationFamily Sha512Implementations();

@@ -15,8 +15,11 @@
 #include "platform/ByteOrder.h"
 #include "platform/SecureWipe.h"
 
-#define LV_AVX2 __attribute__((target("avx2,bmi2")))
-#define LV_AVX2_INLINE __attribute__((target("avx2,bmi2"), always_inline)) inline
+#include "crypto/target_region.h"
+
+#define LV_AVX2_INLINE __attribute__((always_inline)) inline
+
+LV_TARGET_REGION_BEGIN("avx2,bmi2")
 
 namespace {
 
@@ -192,7 +195,7 @@ LV_AVX2_INLINE void AllRows(Schedule& s, std::integer_sequence<int, K...>) {
 // of the stack, well over the frame's size.
 constexpr size_t kStackBytes = 8192;
 
-[[gnu::noinline]] LV_AVX2 void CompressPairs(uint64_t* State, const uint8_t* Blocks, size_t Count) {
+[[gnu::noinline]] void CompressPairs(uint64_t* State, const uint8_t* Blocks, size_t Count) {
     // The schedules plus constants of the pair in hand and of the next pair.
     alignas(32) Pair tables[2][40];
     // The pair in hand, scheduled before the loop; a lone last block is scheduled twice over.
@@ -224,5 +227,7 @@ void Sha512CompressAvx2(uint64_t* State, const uint8_t* Blocks, size_t Count) {
     CompressPairs(State, Blocks, Count);
     SecureZeroStackBelow(kStackBytes);
 }
+
+LV_TARGET_REGION_END()
 
 #endif

@@ -13,16 +13,18 @@ _lockvane_cli() {
         -c | --cipher) COMPREPLY=($(compgen -W "$ciphers" -- "$cur")); return ;;
         -H | --hash) COMPREPLY=($(compgen -W "$hashes" -- "$cur")); return ;;
         -m | --mode) COMPREPLY=($(compgen -W "cbc cfb8 cfb ofb ctr" -- "$cur")); return ;;
-        -p | --passphrase-file) _filedir; return ;;
+        -p | --passphrase-file | --key-file) _filedir; return ;;
         -t | --target-directory) _filedir -d; return ;;
-        --passphrase-fd | -j | --jobs | -k | --key | --key-bits | --iv | --codepage) return ;;
+        --passphrase-fd | -j | --jobs | -k | --key | --key-fd | --key-bits | --iv | --codepage) return ;;
     esac
     local opts
     case ${words[1]} in
-        encrypt | decrypt) opts="-c --cipher -H --hash -p --passphrase-file --passphrase-fd -f --force --codepage
+        encrypt) opts="-c --cipher -H --hash -p --passphrase-file --passphrase-fd -f --force --codepage
+            -r --recursive -t --target-directory -j --jobs -h --help" ;;
+        decrypt) opts="-c --cipher -H --hash -p --passphrase-file --passphrase-fd -f --force --anyway --codepage
             -r --recursive -t --target-directory -j --jobs -h --help" ;;
         hash) opts="-H --hash -h --help" ;;
-        cipher) opts="-c --cipher -k --key --key-bits --iv -m --mode -d --decrypt -f --force -h --help" ;;
+        cipher) opts="-c --cipher --key-file --key-fd -k --key --key-bits --iv -m --mode -d --decrypt -f --force -h --help" ;;
         identify) opts="-p --passphrase-file --passphrase-fd --codepage -h --help" ;;
         *) return ;;
     esac

@@ -40,7 +40,7 @@ TEST_F(CliTest, EncryptDecryptRoundTripWithPassphraseFileAndDescriptor) {
     EXPECT_EQ(ReadFile(dir.File("enc")).size(), plain.size() + 8);
     ProcessOptions o;
     o.fds = {{5, "secret\r\nignored"}};
-    r = Cli({"decrypt", "--cipher=RC4", "--hash", "md5", "--passphrase-fd", "5", dir.File("enc"), dir.File("dec")}, o);
+    r = Cli({"decrypt", "--anyway", "--cipher=RC4", "--hash", "md5", "--passphrase-fd", "5", dir.File("enc"), dir.File("dec")}, o);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir.File("dec")), plain);
     EXPECT_EQ(ReadFile(dir.File("plain")), plain);

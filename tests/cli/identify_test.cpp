@@ -1,8 +1,10 @@
-// lockvane-cli identify as a user runs it, and decrypt's warning when the head of what it
-// decrypts looks like random bytes.
+// lockvane-cli identify as a user runs it, and decrypt's refusal (or with --anyway, warning) when
+// the head of what it decrypts looks like random bytes.
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <unistd.h>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -73,26 +75,80 @@ TEST_F(IdentifyCli, UsageErrorsExitTwo) {
     EXPECT_EQ(Cli({"identify", "-p", dir.File("pw"), dir.File("missing")}).status, 1);
 }
 
-TEST_F(IdentifyCli, DecryptWarnsOnlyWhenTheResultLooksLikeNoise) {
+// A decryption whose head looks like random bytes is a failure that writes nothing, for one file,
+// for many files and for standard output; --anyway writes it with a warning.
+TEST_F(IdentifyCli, ADecryptionThatLooksLikeNoiseFailsAndWritesNothingUnlessAnyway) {
     const std::vector<std::string> pair = {"-c", "thinice", "-H", "RipeMD-160"};
-    auto decrypt = [&](const std::string& pw, const std::string& out, const std::vector<std::string>& algs) {
-        std::vector<std::string> args = {"decrypt", "-p", dir.File(pw)};
-        args.insert(args.end(), algs.begin(), algs.end());
-        args.insert(args.end(), {dir.File("doc.enc"), dir.File(out)});
-        return Cli(args);
+    const std::vector<std::string> wrongCipher = {"-c", "Ice", "-H", "RipeMD-160"};
+    const std::vector<uint8_t> pdf = ReadFile(dir.File("doc.pdf"));
+    const std::vector<uint8_t> kept = {'k', 'e', 'p', 't'};
+    auto decrypt = [&](const std::string& pw, const std::vector<std::string>& algs, std::vector<std::string> files,
+                       bool anyway, const std::string& stdinData = "") {
+        std::vector<std::string> argv = {kCli, "decrypt", "-f", "-p", dir.File(pw)};
+        if (anyway)
+            argv.push_back("--anyway");
+        argv.insert(argv.end(), algs.begin(), algs.end());
+        argv.insert(argv.end(), files.begin(), files.end());
+        ProcessOptions o;
+        o.input = stdinData;
+        return RunProcess(argv, o);
     };
-    ProcessResult r = decrypt("pw", "right", pair);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadFile(dir.File("right")), ReadFile(dir.File("doc.pdf")));
+    const std::vector<uint8_t> enc = ReadFile(dir.File("doc.enc"));
+    const std::string encText(enc.begin(), enc.end());
 
-    // Wrong passphrase, and right passphrase with the wrong cipher: written anyway, exit 0, warned.
-    for (const auto& [pw, algs] : {std::pair{std::string("wrong"), pair},
-                                   std::pair{std::string("pw"), std::vector<std::string>{"-c", "Ice", "-H", "RipeMD-160"}}}) {
-        r = decrypt(pw, "out-" + pw, algs);
+    ProcessResult r = decrypt("pw", pair, {dir.File("doc.enc"), dir.File("right")}, false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir.File("right")), pdf);
+
+    struct Case {
+        const char* name;
+        std::string pw;
+        std::vector<std::string> algs;
+    } wrong[] = {{"wrong passphrase", "wrong", pair}, {"wrong cipher", "pw", wrongCipher}};
+    for (const Case& c : wrong) {
+        SCOPED_TRACE(c.name);
+        // One file: an existing target keeps its content, a new one is not created.
+        WriteFile(dir.File("existing"), kept);
+        for (const std::string out : {"existing", "new"}) {
+            r = decrypt(c.pw, c.algs, {dir.File("doc.enc"), dir.File(out)}, false);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("lockvane-cli identify"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(ReadFile(dir.File("existing")), kept);
+        EXPECT_FALSE(FileExists(dir.File("new")));
+        // Standard output, from a file and from standard input: not one byte goes out.
+        r = decrypt(c.pw, c.algs, {dir.File("doc.enc"), "-"}, false);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        r = decrypt(c.pw, c.algs, {"-", "-"}, false, encText);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("lockvane-cli identify"), std::string::npos) << r.err;
+        // Many files: each one fails, the outputs that were there stay.
+        WriteFile(dir.File("a.enc"), enc);
+        WriteFile(dir.File("b.enc"), enc);
+        WriteFile(dir.File("a_Decrypted.enc"), kept);
+        r = decrypt(c.pw, c.algs, {"-t", dir.Path(), dir.File("a.enc"), dir.File("b.enc")}, false);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("0 files decrypted, 2 failed"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(dir.File("a_Decrypted.enc")), kept);
+        EXPECT_FALSE(FileExists(dir.File("b_Decrypted.enc")));
+
+        // --anyway writes it, with a warning where there is one file.
+        r = decrypt(c.pw, c.algs, {dir.File("doc.enc"), dir.File("existing")}, true);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find(kWarning), std::string::npos) << r.err;
-        EXPECT_EQ(ReadFile(dir.File("out-" + pw)).size(), ReadFile(dir.File("doc.pdf")).size());
+        EXPECT_EQ(ReadFile(dir.File("existing")).size(), pdf.size());
+        r = decrypt(c.pw, c.algs, {"-", "-"}, true, encText);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.size(), pdf.size());
+        r = decrypt(c.pw, c.algs, {"-t", dir.Path(), dir.File("a.enc"), dir.File("b.enc")}, true);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(dir.File("b_Decrypted.enc")).size(), pdf.size());
+        for (const char* f : {"a.enc", "b.enc", "a_Decrypted.enc", "b_Decrypted.enc"})
+            unlink(dir.File(f).c_str());
     }
 }
 

@@ -43,7 +43,10 @@ class ManyFiles : public ::testing::Test {
 protected:
     void SetUp() override { WriteFile(pw, {'s', 'e', 'c', 'r', 'e', 't', '\n'}); }
     std::vector<std::string> Job(const std::string& verb, std::vector<std::string> operands) {
+        // The files are random bytes, which a decryption refuses without --anyway.
         std::vector<std::string> args = {verb, "-c", "blowfish", "-H", "sha256", "-p", pw};
+        if (verb == "decrypt")
+            args.push_back("--anyway");
         args.insert(args.end(), operands.begin(), operands.end());
         return args;
     }
@@ -145,7 +148,7 @@ TEST_F(ManyFiles, PassphraseIsAskedOnceAndConfirmedOnceAtTheTerminal) {
     EXPECT_EQ(prompts, 2u) << t.screen;
     EXPECT_NE(t.screen.find("4 files encrypted, 0 failed"), std::string::npos) << t.screen;
     WriteFile(pw, {'t', 'y', 'p', 'e', 'd', '\n'});
-    auto r = Cli({"decrypt", "-p", pw, dir.File("f2_Encrypted"), dir.File("f3_Encrypted"), dir.File("f1_Encrypted")});
+    auto r = Cli({"decrypt", "--anyway", "-p", pw, dir.File("f2_Encrypted"), dir.File("f3_Encrypted"), dir.File("f1_Encrypted")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(ReadFile(dir.File("f2_Encrypted_Decrypted")) == RandomBytes(1002, 2));
 }
@@ -175,6 +178,94 @@ TEST_F(ManyFiles, CtrlCStopsEveryJobAndLeavesNoTemporaryOrPartialOutput) {
     }
     const auto err = ReadFile(dir.File("err"));
     EXPECT_NE(std::string(err.begin(), err.end()).find("stopped by"), std::string::npos);
+}
+
+// Outputs are checked against each other and against the run's inputs before anything starts:
+// with -f, two inputs that name one output, or an output that is another input, fail (the first
+// input in the run's order keeps the output) and are counted, and no file is lost.
+TEST_F(ManyFiles, CollidingOutputsFailInsteadOfOverwritingEachOther) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;     // created, relative to the case's folder
+        std::vector<std::string> operands;  // after "-f"; "@" is replaced by the case's folder
+        std::string summary;
+        std::string message;
+        std::vector<std::pair<std::string, std::string>> outputs;  // output -> the input it holds
+    } cases[] = {
+        {"same name in two folders under -t",
+         {"d1/report.txt", "d2/report.txt"},
+         {"-t", "@/out", "@/d1/report.txt", "@/d2/report.txt"},
+         "1 file encrypted, 1 failed",
+         "is also the output of",
+         {{"out/report_Encrypted.txt", "d1/report.txt"}}},
+        {"extensions that differ only in case",
+         {"t/Notes.TXT", "t/Notes.txt"},
+         {"-r", "@/t"},
+         "1 file encrypted, 1 failed",
+         "is also the output of",
+         {{"t/Notes_Encrypted.txt", "t/Notes.TXT"}}},
+        {"an output that is another input",
+         {"u/x.txt", "u/x_Encrypted.txt"},
+         {"-r", "@/u"},
+         "1 file encrypted, 1 failed",
+         "also an input of this run",
+         {{"u/x_Encrypted_Encrypted.txt", "u/x_Encrypted.txt"}}},
+        {"one file given twice",
+         {"v/a.txt"},
+         {"-t", "@/v", "@/v/a.txt", "@/v/./a.txt"},
+         "1 file encrypted, 1 failed",
+         "is also the output of",
+         {{"v/a_Encrypted.txt", "v/a.txt"}}},
+    };
+    uint32_t seed = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        std::map<std::string, std::vector<uint8_t>> content;
+        for (const std::string& f : c.files) {
+            std::filesystem::create_directories(std::filesystem::path(root.File(f)).parent_path());
+            content[f] = RandomBytes(3000 + seed, seed);
+            ++seed;
+            WriteFile(root.File(f), content[f]);
+        }
+        std::filesystem::create_directories(root.File("out"));
+        std::vector<std::string> operands = {"-f"};
+        for (std::string o : c.operands) {
+            if (!o.empty() && o[0] == '@')
+                o = root.Path() + o.substr(1);
+            operands.push_back(o);
+        }
+        auto r = Cli(Job("encrypt", operands));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.summary), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // Every input is still there as it was, and each output holds the input it names.
+        for (const auto& [f, bytes] : content)
+            EXPECT_TRUE(ReadFile(root.File(f)) == bytes) << f;
+        for (const auto& [out, in] : c.outputs) {
+            r = Cli(Job("decrypt", {root.File(out), root.File("check")}));
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(ReadFile(root.File("check")) == content[in]) << out;
+            unlink(root.File("check").c_str());
+        }
+    }
+}
+
+// -r leaves out only the temporaries of our own jobs, by their exact pattern, and says so; a
+// file that merely has the marker in its name is processed.
+TEST_F(ManyFiles, RecursiveSkipsOnlyOurOwnTemporariesAndSaysSo) {
+    std::filesystem::create_directories(dir.File("t"));
+    WriteFile(dir.File("t/a.txt"), RandomBytes(100, 1));
+    WriteFile(dir.File("t/a_Encrypted.txt.lockvane-partial.Ab12Cd"), RandomBytes(100, 2));
+    WriteFile(dir.File("t/notes.lockvane-partial.draft.txt"), RandomBytes(100, 3));
+    auto r = Cli(Job("encrypt", {"-r", dir.File("t")}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("2 files encrypted, 0 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipped '" + dir.File("t/a_Encrypted.txt.lockvane-partial.Ab12Cd") + "'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(FileExists(dir.File("t/notes.lockvane-partial.draft_Encrypted.txt")));
+    EXPECT_FALSE(FileExists(dir.File("t/a_Encrypted.txt.lockvane-partial_Encrypted.Ab12Cd")));
 }
 
 }  // namespace

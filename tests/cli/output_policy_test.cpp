@@ -261,7 +261,8 @@ TEST_F(OutputPolicy, TwoJobsRacingOnOneOutputLeaveOneCompleteFile) {
             EXPECT_EQ((s1 == 0) + (s2 == 0), 1) << s1 << " " << s2;
             EXPECT_EQ((s1 == 1) + (s2 == 1), 1) << s1 << " " << s2;
         }
-        auto r = Cli({"decrypt", "-c", "rc4", "-H", "md5", "-p", dir.File("pw"), "-f", dir.File("out"), dir.File("d")});
+        auto r = Cli({"decrypt", "--anyway", "-c", "rc4", "-H", "md5", "-p", dir.File("pw"), "-f", dir.File("out"),
+                      dir.File("d")});
         ASSERT_EQ(r.status, 0) << r.err;
         const auto d = ReadFile(dir.File("d"));
         EXPECT_TRUE(d == a || d == b) << "the output decrypts to one of the inputs";

@@ -32,8 +32,11 @@ std::vector<uint8_t> Bytes(const std::string& s) {
 class CliPipes : public ::testing::Test {
 protected:
     void SetUp() override { WriteFile(pw, Bytes("secret\n")); }
+    // The data is random bytes, which a decryption refuses without --anyway.
     std::vector<std::string> Job(const std::string& verb, const std::string& cipher, const std::string& in,
                                  const std::string& out) {
+        if (verb == "decrypt")
+            return {verb, "--anyway", "-c", cipher, "-H", "sha1", "-p", pw, in, out};
         return {verb, "-c", cipher, "-H", "sha1", "-p", pw, in, out};
     }
     TempDir dir;

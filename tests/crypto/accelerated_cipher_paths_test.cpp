@@ -1,16 +1,13 @@
-// Rijndael, Serpent, Twofish, CAST-128 and Blowfish against independent libraries on random keys and
-// data at every key length the file job derives (128, 160, 192 and 256 bits; CAST-128 takes 128), with
-// our key-length rules applied to the key the reference gets, on every code path the processor offers
-// (table or bitslice code forced with LOCKVANE_CPU=portable, AES-NI / SSE2, VAES on AVX2 / AVX2, VAES
-// on AVX-512 / AVX-512, for Twofish the byte-permute code on AVX-512 with VBMI and GFNI, for CAST-128
-// and Blowfish the scalar x86-64 rounds and the byte-permute code on AVX-512 with VBMI) and with
-// lengths that cross each path's batch widths; the known-answer files on every path; the paths
-// agreeing with each other over calls of any size; and the key-length rules themselves as
-// equivalences between key sizes.
+// CAST-128 and Blowfish against libgcrypt on random keys at every key length the file job derives
+// (128, 160, 192 and 256 bits; CAST-128 takes 128), on every code path the processor offers (the
+// portable rounds forced with LOCKVANE_CPU=portable, the scalar x86-64 rounds, and the byte-permute
+// code on AVX-512 with VBMI) and with lengths that cross each path's batch widths; the
+// known-answer files on every path; the paths agreeing with each other over calls of any size;
+// and the key-length rules of Rijndael and Serpent as equivalences between key sizes. (Rijndael,
+// Serpent, Twofish and the SHA hashes run every entry of their tables in
+// implementation_paths_test.cpp.)
 #include <gcrypt.h>
 #include <gtest/gtest.h>
-#include <nettle/serpent.h>
-#include <nettle/twofish.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,7 +23,6 @@
 #include "crypto/blockciphers/cast128.h"
 #include "crypto/blockciphers/rijndael.h"
 #include "crypto/blockciphers/serpent.h"
-#include "crypto/blockciphers/twofish.h"
 #include "platform/CpuFeatures.h"
 #include "tests/support/reference.h"
 #include "tests/support/scoped_env.h"
@@ -39,19 +35,13 @@ constexpr int kBlocksPerKey = 8;
 
 // ---- code paths ----
 
-// One LOCKVANE_CPU setting and the paths it must select (`wide`: CAST-128 and Blowfish in passes of
-// 64 blocks). `aesOn`/`serpentOn`/`twofishOn`/`wideOn` tell whether the processor (with nothing
-// switched off) has what the path needs; without it the case is skipped.
+// One LOCKVANE_CPU setting and the path it must select (`wide`: CAST-128 and Blowfish in passes
+// of 64 blocks). `wideOn` tells whether the processor (with nothing switched off) has what the
+// path needs; without it the case is skipped.
 struct CpuPath {
     const char* name;
     const char* setting;
-    TAesPath aes;
-    TSerpentPath serpent;
-    TTwofishPath twofish;
     bool wide;
-    bool (*aesOn)(const TCpuFeatures&);
-    bool (*serpentOn)(const TCpuFeatures&);
-    bool (*twofishOn)(const TCpuFeatures&);
     bool (*wideOn)(const TCpuFeatures&);
 };
 
@@ -60,19 +50,9 @@ bool Always(const TCpuFeatures&) {
 }
 
 const CpuPath kPaths[] = {
-    {"Portable", "portable", TAesPath::Table, TSerpentPath::Portable, TTwofishPath::Portable, false, Always, Always,
-     Always, Always},
-    {"AesNi_Sse2", "-vaes,-avx2", TAesPath::AesNi, TSerpentPath::Sse2, TTwofishPath::Portable, false,
-     [](const TCpuFeatures& f) { return f.AesNi && f.Sse41; }, [](const TCpuFeatures& f) { return f.Sse2; }, Always,
-     [](const TCpuFeatures& f) { return f.Sse2; }},
-    {"Vaes256_Avx2", "-avx512f", TAesPath::Vaes256, TSerpentPath::Avx2, TTwofishPath::Portable, false,
-     [](const TCpuFeatures& f) { return f.AesNi && f.Sse41 && f.Vaes && f.Avx2; },
-     [](const TCpuFeatures& f) { return f.Avx2; }, Always, [](const TCpuFeatures& f) { return f.Sse2; }},
-    {"Vaes512_Avx512", "", TAesPath::Vaes512, TSerpentPath::Avx512, TTwofishPath::Avx512Vbmi, true,
-     [](const TCpuFeatures& f) { return f.AesNi && f.Sse41 && f.Vaes && f.Avx512F && f.Avx2; },
-     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx2; },
-     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx512BW && f.Avx512Vbmi && f.Gfni && f.Avx2; },
-     [](const TCpuFeatures& f) { return f.Avx512F && f.Avx512BW && f.Avx512Vbmi; }},
+    {"Portable", "portable", false, Always},
+    {"Scalar", "-avx512f", false, [](const TCpuFeatures& f) { return f.Sse2; }},
+    {"Wide", "", true, [](const TCpuFeatures& f) { return f.Avx512F && f.Avx512BW && f.Avx512Vbmi; }},
 };
 
 void PrintTo(const CpuPath& p, std::ostream* os) {
@@ -92,40 +72,19 @@ TCpuFeatures NativeFeatures() {
 // path was chosen.
 bool RunsPath(TDCP_blockcipher& cipher, const CpuPath& path) {
     const TCpuFeatures native = NativeFeatures();
-    if (auto* r = dynamic_cast<TDCP_rijndael*>(&cipher)) {
-        if (!path.aesOn(native))
-            return false;
-        EXPECT_EQ(static_cast<int>(r->Path()), static_cast<int>(path.aes));
-        return true;
-    }
-    if (auto* t = dynamic_cast<TDCP_twofish*>(&cipher)) {
-        if (!path.twofishOn(native))
-            return false;
-        EXPECT_EQ(static_cast<int>(t->Path()), static_cast<int>(path.twofish));
-        return true;
-    }
     std::optional<bool> wide;
     if (auto* c = dynamic_cast<TDCP_cast128*>(&cipher))
         wide = std::string_view(c->ImplementationName()) == "avx512vbmi";
     if (auto* b = dynamic_cast<TDCP_blowfish*>(&cipher))
         wide = std::string_view(b->ImplementationName()) == "avx512vbmi";
-    if (wide) {
-        if (!path.wideOn(native))
-            return false;
-        EXPECT_EQ(*wide, path.wide);
-        return true;
-    }
-    auto& s = dynamic_cast<TDCP_serpent&>(cipher);
-    if (!path.serpentOn(native))
+    if (!path.wideOn(native))
         return false;
-    EXPECT_EQ(static_cast<int>(s.Path()), static_cast<int>(path.serpent));
+    EXPECT_EQ(wide, path.wide);
     return true;
 }
 
-// Block counts and message lengths across the batch widths of every path (Serpent: 8, 16 or 32
-// blocks per pass; Rijndael: 8 registers of 1, 2 or 4 blocks in flight, then single registers;
-// Twofish: 32, then 16 blocks per pass, then the portable code's 4; CAST-128 and Blowfish: 64
-// blocks per pass, then the scalar code's 8): 1..3 batches of the widest and a tail.
+// Block counts and message lengths across the batch widths of every path (64 blocks per pass,
+// then the scalar code's 8): 1..3 batches of the widest and a tail.
 const std::vector<uint32_t> kBlockCounts = {1,  2,  3,  4,  5,  7,  8,   9,   15,  16,  17,  31,
                                             32, 33, 47, 48, 63, 64, 65, 100, 127, 128, 129, 199};
 const std::vector<size_t> kLengths = {0,           1,           15,         16,          17,           16 * 3 + 5,
@@ -151,34 +110,6 @@ void ExpectBatchesMatchReference(TDCP_blockcipher& cipher, RefBlock& ref, std::m
         cipher.DecryptBlocks(out.data(), out.data(), count);
         EXPECT_EQ(ToHex(out), ToHex(pt)) << "DecryptBlocks in place";
     }
-}
-
-// Rijndael runs a key of L whole bytes as AES-128, -192 or -256 on the bytes zero-extended.
-std::unique_ptr<RefBlock> GcryptAesFor(const std::vector<uint8_t>& key) {
-    const size_t len = key.size() <= 16 ? 16 : (key.size() <= 24 ? 24 : 32);
-    std::vector<uint8_t> full = key;
-    full.resize(len, 0);
-    const int algo = len == 16 ? GCRY_CIPHER_AES128 : (len == 24 ? GCRY_CIPHER_AES192 : GCRY_CIPHER_AES256);
-    return GcryptBlock(algo, full);
-}
-
-// Serpent pads a short key with one 1 bit above its top bit; the reference gets that as the
-// explicit 256-bit key (whole-byte sizes: the byte 01 after the key bytes, then zero bytes).
-std::vector<uint8_t> SerpentFullKey(const std::vector<uint8_t>& key) {
-    std::vector<uint8_t> full = key;
-    if (full.size() < 32)
-        full.push_back(0x01);
-    full.resize(32, 0);
-    return full;
-}
-
-// nettle's own short-key setup, which applies the published padding itself.
-std::unique_ptr<RefBlock> NettleSerpent(const std::vector<uint8_t>& key) {
-    auto ctx = std::make_shared<serpent_ctx>();
-    serpent_set_key(ctx.get(), key.size(), key.data());
-    return MakeRefBlock(
-        16, [ctx](const uint8_t* in, uint8_t* out) { serpent_encrypt(ctx.get(), 16, out, in); },
-        [ctx](const uint8_t* in, uint8_t* out) { serpent_decrypt(ctx.get(), 16, out, in); });
 }
 
 struct DiffCase {
@@ -212,23 +143,7 @@ TEST_P(AgainstReference, RandomKeysBlocksBatchesAndModes) {
     }
 }
 
-// Twofish zero-extends a key of whole bytes to 16, 24 or 32 bytes; nettle takes all three.
-std::unique_ptr<RefBlock> NettleTwofish(const std::vector<uint8_t>& key) {
-    std::vector<uint8_t> full = key;
-    full.resize(key.size() <= 16 ? 16 : (key.size() <= 24 ? 24 : 32), 0);
-    auto ctx = std::make_shared<twofish_ctx>();
-    twofish_set_key(ctx.get(), full.size(), full.data());
-    return MakeRefBlock(
-        16, [ctx](const uint8_t* in, uint8_t* out) { twofish_encrypt(ctx.get(), 16, out, in); },
-        [ctx](const uint8_t* in, uint8_t* out) { twofish_decrypt(ctx.get(), 16, out, in); });
-}
-
 const DiffCase kDiffCases[] = {
-    {"Rijndael_libgcrypt", [] { return new TDCP_rijndael; }, GcryptAesFor},
-    {"Serpent_libgcrypt", [] { return new TDCP_serpent; },
-     [](const std::vector<uint8_t>& key) { return GcryptBlock(GCRY_CIPHER_SERPENT256, SerpentFullKey(key)); }},
-    {"Serpent_nettle", [] { return new TDCP_serpent; }, NettleSerpent},
-    {"Twofish_nettle", [] { return new TDCP_twofish; }, NettleTwofish},
     {"Blowfish_libgcrypt", [] { return new TDCP_blowfish; },
      [](const std::vector<uint8_t>& key) { return GcryptBlock(GCRY_CIPHER_BLOWFISH, key); }},
 };
@@ -264,9 +179,6 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-    {"Rijndael", "rijndael.vec", [] { return new TDCP_rijndael; }, {}},
-    {"Serpent", "serpent.vec", [] { return new TDCP_serpent; }, {}},
-    {"Twofish", "twofish.vec", [] { return new TDCP_twofish; }, {}},
     {"Cast128", "cast128.vec", [] { return new TDCP_cast128; }, {"iterate", "a", "b", "a_out", "b_out"}},
     {"Blowfish", "blowfish.vec", [] { return new TDCP_blowfish; }, {}},
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <typeinfo>
 #include <vector>
 
 #include "crypto/registry.h"
@@ -42,6 +43,23 @@ TEST_P(CipherContract, InstanceReportsItsClassIdentity) {
         EXPECT_EQ(b->CipherMode(), cmCBC);
     }
     EXPECT_FALSE(c->Initialized());
+}
+
+// The class reference an instance gives is its own: the job asks it whether the cipher is a block
+// cipher (it must agree with the instance's real type) and makes a second instance from it.
+TEST_P(CipherContract, InstanceGivesItsOwnClassReference) {
+    auto c = Make();
+    const TDCP_cipherclass cls = c->ClassType();
+    EXPECT_EQ(cls.GetId(), GetParam().GetId());
+    EXPECT_EQ(cls.GetAlgorithm(), GetParam().GetAlgorithm());
+    EXPECT_EQ(cls.GetMaxKeySize(), GetParam().GetMaxKeySize());
+    EXPECT_EQ(cls.GetBlockSize(), GetParam().GetBlockSize());
+    EXPECT_EQ(cls.IsBlockCipher(), dynamic_cast<TDCP_blockcipher*>(c.get()) != nullptr);
+    EXPECT_EQ(AsBlockCipher(*c), dynamic_cast<TDCP_blockcipher*>(c.get()));
+    std::unique_ptr<TDCP_cipher> twin(cls.Create());
+    const TDCP_cipher& made = *twin;
+    const TDCP_cipher& original = *c;
+    EXPECT_EQ(typeid(made), typeid(original));
 }
 
 TEST_P(CipherContract, SelfTestPasses) {

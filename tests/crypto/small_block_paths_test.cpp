@@ -325,7 +325,10 @@ TEST(SmallBlockFamilies, TakeTheirFirstUsableEntryUnlessTheProcessorIsHiddenFrom
         EXPECT_STREQ(f.Names.back(), "portable") << f.Family;
         for (const char* algorithm : f.Algorithms) {
             const TDCP_cipherclass* cls = FindCipherClass(algorithm);
-            ASSERT_NE(cls, nullptr) << algorithm;
+            if (cls == nullptr) {  // a hash family's
+                EXPECT_NE(FindHashClass(algorithm), nullptr) << algorithm;
+                continue;
+            }
             if (cls->GetBlockSize() != 64)
                 continue;
             ++families;

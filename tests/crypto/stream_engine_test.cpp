@@ -12,6 +12,7 @@ namespace {
 // XORs every byte with 0x5A and records the size of each call.
 class RecordingCipher : public TDCP_cipher {
 public:
+    using TDCP_cipher::TDCP_cipher;
     static int32_t GetMaxKeySize() { return 64; }
     DCP_CIPHER_IDENTITY(RecordingCipher)
     void Encrypt(const void* in, void* out, uint32_t n) override {

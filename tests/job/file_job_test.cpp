@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "job/FileJob.h"
+#include "crypto/blockciphers/rijndael.h"
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md4.h"
 #include "crypto/hashes/md5.h"
@@ -241,14 +242,64 @@ TEST(FileJob, CancelStopsAfterAChunkAndRemovesTheIncompleteOutput) {
     EXPECT_EQ(ReadFile(dir.File("p")), plain);
 }
 
-TEST(FileJob, CancelAfterTheLastChunkKeepsTheCompleteOutput) {
+// A job of one chunk or less is stopped too (Ctrl-C on a small file), and a stop that comes
+// after the last chunk but before the commit leaves the output as it was: until the commit
+// nothing says the output is complete.
+TEST(FileJob, AStopBeforeTheCommitLeavesTheOutputAsItWasWhateverTheSize) {
     TempDir dir;
-    WriteFile(dir.File("p"), RandomBytes(100, 8));
-    TDCP_rc4 rc4;
-    TDCP_md5 md5;
-    rc4.SetCancelByCallingThread(true);
-    EXPECT_EQ(RunFileJob(Params(true, dir.File("p"), dir.File("e"), u"x"), rc4, md5), TJobOutcome::Completed);
-    EXPECT_EQ(ReadFile(dir.File("e")).size(), 108u);
+    for (const size_t size : {size_t{100}, size_t{6} << 20, kChunk}) {
+        for (bool encrypt : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (encrypt ? " encrypt" : " decrypt"));
+            WriteFile(dir.File("p"), RandomBytes(size, 8));
+            WriteFile(dir.File("e"), {'o', 'l', 'd'});
+            TDCP_rc4 rc4;
+            TDCP_md5 md5;
+            toy::Toy128 toy;
+            for (TDCP_cipher* c : {static_cast<TDCP_cipher*>(&rc4), static_cast<TDCP_cipher*>(&toy)}) {
+                c->SetCancelByCallingThread(true);
+                TFileJobParams p = Params(encrypt, dir.File("p"), dir.File("e"), u"x");
+                p.ReplaceExisting = true;
+                EXPECT_EQ(RunFileJob(p, *c, md5), TJobOutcome::Cancelled);
+                EXPECT_EQ(ReadFile(dir.File("e")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+                // Asked for during the last progress report, after every byte was written.
+                c->SetCancelByCallingThread(false);
+                c->SetOnProgressEvent([c](const void*, int32_t pct) {
+                    if (pct == 100)
+                        c->SetCancelByCallingThread(true);
+                });
+                EXPECT_EQ(RunFileJob(p, *c, md5), TJobOutcome::Cancelled);
+                EXPECT_EQ(ReadFile(dir.File("e")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+                c->SetOnProgressEvent(nullptr);
+                c->SetCancelByCallingThread(false);
+            }
+        }
+    }
+}
+
+// With RefuseNoise a decryption whose first bytes look like random bytes fails before a byte is
+// written, on one core and on many (a file of several units is decrypted by a pool whose workers
+// write at offsets), and a real plaintext is not refused.
+TEST(FileJob, RefuseNoiseFailsAWrongKeyBeforeAnyByteIsWrittenOnOneCoreAndOnMany) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i)
+        text += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\n";
+    for (const size_t size : {size_t{5000}, text.size()}) {
+        SCOPED_TRACE(size);
+        WriteFile(dir.File("p"), std::vector<uint8_t>(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size)));
+        TDCP_rijndael aes;
+        TDCP_md5 md5;
+        ASSERT_EQ(RunFileJob(Params(true, dir.File("p"), dir.File("e"), u"right"), aes, md5), TJobOutcome::Completed);
+        WriteFile(dir.File("d"), {'o', 'l', 'd'});
+        TFileJobParams wrong = Params(false, dir.File("e"), dir.File("d"), u"wrong");
+        wrong.RefuseNoise = true;
+        EXPECT_EQ(FailureOf(wrong, aes, md5), TJobFailure::LooksLikeNoise);
+        EXPECT_EQ(ReadFile(dir.File("d")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        TFileJobParams right = Params(false, dir.File("e"), dir.File("d"), u"right");
+        right.RefuseNoise = true;
+        EXPECT_EQ(RunFileJob(right, aes, md5), TJobOutcome::Completed);
+        EXPECT_EQ(ReadFile(dir.File("d")), ReadFile(dir.File("p")));
+    }
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md5.h"
@@ -115,21 +119,92 @@ TEST(OutputPolicy, ASymbolicLinkAsOutputGetsItsTargetReplacedAndStaysALink) {
     EXPECT_EQ(TemporaryCount(dir.Path() + "/sub"), 0u);
 }
 
-TEST(OutputPolicy, TheNewFileGetsTheModeOfANewFileUnderTheUmask) {
+// The output's mode: a replaced target keeps its own (also one narrower than the umask allows,
+// without set-user/set-group), a new decrypted file is never more readable than the encrypted
+// one, a new encrypted file gets 0666 under the umask.
+TEST(OutputPolicy, TheOutputsModeFollowsTheTargetOrTheInputOrTheUmask) {
+    struct Case {
+        const char* name;
+        bool encrypt;
+        mode_t inputMode;
+        mode_t umaskValue;
+        int targetMode;  // -1: no target before the job
+        mode_t expected;
+    } cases[] = {
+        {"new encrypted file", true, 0600, 027, -1, 0640},
+        {"new encrypted file, other umask", true, 0644, 002, -1, 0664},
+        {"new decrypted file of a private input", false, 0600, 022, -1, 0600},
+        {"new decrypted file, umask narrower", false, 0644, 077, -1, 0600},
+        {"new decrypted file, group-readable input", false, 0640, 022, -1, 0640},
+        {"replaced target keeps a narrow mode", true, 0644, 022, 0600, 0600},
+        {"replaced target keeps a wide mode", false, 0600, 077, 0664, 0664},
+        {"replaced target loses set-user", true, 0644, 022, 04755, 0755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.File("p"), RandomBytes(100, 5));
+        ASSERT_EQ(chmod(dir.File("p").c_str(), c.inputMode), 0);
+        if (c.targetMode >= 0) {
+            WriteFile(dir.File("out"), kOld);
+            ASSERT_EQ(chmod(dir.File("out").c_str(), static_cast<mode_t>(c.targetMode)), 0);
+        }
+        const mode_t saved = umask(c.umaskValue);
+        TDCP_rc4 rc4;
+        TDCP_md5 md5;
+        TFileJobParams p = Params(dir.File("p"), dir.File("out"), true);
+        p.ModeEncrypt = c.encrypt;
+        const TJobOutcome outcome = RunFileJob(p, rc4, md5);
+        umask(saved);
+        EXPECT_EQ(outcome, TJobOutcome::Completed);
+        struct stat st{};
+        ASSERT_EQ(stat(dir.File("out").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+}
+
+// A replaced target keeps its owner and group where the process may set them (root may).
+TEST(OutputPolicy, AReplacedTargetKeepsItsOwnerAndGroup) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
     TempDir dir;
     WriteFile(dir.File("p"), RandomBytes(100, 5));
     WriteFile(dir.File("out"), kOld);
-    ASSERT_EQ(chmod(dir.File("out").c_str(), 0600), 0);
-    const mode_t saved = umask(027);
+    ASSERT_EQ(chown(dir.File("out").c_str(), 65534, 65534), 0);
     TDCP_rc4 rc4;
     TDCP_md5 md5;
     EXPECT_EQ(RunFileJob(Params(dir.File("p"), dir.File("out"), true), rc4, md5), TJobOutcome::Completed);
-    EXPECT_EQ(RunFileJob(Params(dir.File("p"), dir.File("new"), false), rc4, md5), TJobOutcome::Completed);
-    umask(saved);
-    for (const char* name : {"out", "new"}) {
-        struct stat st{};
-        ASSERT_EQ(stat(dir.File(name).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+    struct stat st{};
+    ASSERT_EQ(stat(dir.File("out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(ReadFile(dir.File("out")).size(), 108u);
+}
+
+// An input rewritten in place while the job reads it, at the same size, fails the job as one
+// that grew does: its size says nothing, its modification and change times do.
+TEST(OutputPolicy, AnInputRewrittenInPlaceAtTheSameSizeFailsTheJob) {
+    TempDir dir;
+    const std::vector<uint8_t> plain = RandomBytes(3 << 20, 7);
+    for (bool encrypt : {true, false}) {
+        SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+        WriteFile(dir.File("p"), plain);
+        TDCP_rc4 rc4;
+        TDCP_md5 md5;
+        rc4.SetOnProgressEvent([&](const void*, int32_t) {
+            // Past the time stamps' granularity, then the same bytes written over the start.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            const int fd = open(dir.File("p").c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(pwrite(fd, plain.data(), 4096, 0), 4096);
+            close(fd);
+        });
+        TFileJobParams p = Params(dir.File("p"), dir.File("out"), false);
+        p.ModeEncrypt = encrypt;
+        std::string message;
+        EXPECT_EQ(FailureOf(p, rc4, md5, &message), TJobFailure::InputChanged);
+        EXPECT_NE(message.find("changed while it was read"), std::string::npos) << message;
+        EXPECT_FALSE(FileExists(dir.File("out")));
     }
 }
 

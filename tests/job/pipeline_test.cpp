@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+
+#include <unistd.h>
 #include <memory>
 
 #include "crypto/registry.h"
@@ -134,14 +137,117 @@ TEST(Pipeline, ChunkBoundariesKeepTheFormatsBytesProgressAndRc4Restarts) {
     }
 }
 
-TEST(Pipeline, CancelStopsAfterTheSameChunkAsTheEngine) {
+// A cancel asked for in a progress report stops the pipeline before its next unit of work, not a
+// chunk later as the engine does: the output is the start of the engine's.
+TEST(Pipeline, CancelStopsWithinAUnitAndWritesAPrefixOfTheEnginesBytes) {
     const auto data = RandomBytes(static_cast<size_t>(3 * kChunk + 11), 4);
     for (const char* name : {"RC4", "Twofish"}) {
         for (bool encrypt : {true, false}) {
             SCOPED_TRACE(std::string(name) + (encrypt ? " encrypt" : " decrypt"));
-            const TResult engine = ViaEngine(Cipher(name), 5, encrypt, data, true);
-            ASSERT_EQ(engine.count, 2 * kChunk);
-            ExpectSame(engine, ViaPipeline(Cipher(name), 5, encrypt, data, nullptr, true));
+            const TResult engine = ViaEngine(Cipher(name), 5, encrypt, data);
+            const TResult pipeline = ViaPipeline(Cipher(name), 5, encrypt, data, nullptr, true);
+            ASSERT_EQ(engine.count, static_cast<int64_t>(data.size()));
+            EXPECT_EQ(pipeline.count, kChunk);
+            EXPECT_EQ(pipeline.progress, std::vector<int32_t>{33});
+            ASSERT_EQ(pipeline.out.size(), static_cast<size_t>(pipeline.count));
+            EXPECT_TRUE(std::equal(pipeline.out.begin(), pipeline.out.end(), engine.out.begin()));
+        }
+    }
+}
+
+// Reads like a memory stream and asks the cipher to stop once StopAt bytes were handed out.
+class StoppingInput : public TStream {
+public:
+    StoppingInput(TDCP_cipher& c, const std::vector<uint8_t>& data, int64_t stopAt)
+        : fCipher(c), fData(data), fStopAt(stopAt) {}
+    uint32_t Read(void* buf, uint32_t count) override {
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(count, static_cast<int64_t>(fData.size()) - fPos));
+        std::memcpy(buf, fData.data() + fPos, n);
+        fPos += n;
+        if (fPos >= fStopAt)
+            fCipher.SetCancelByCallingThread(true);
+        return n;
+    }
+    uint32_t Write(const void*, uint32_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return fPos; }
+    void SetSize(int64_t) override {}
+
+private:
+    TDCP_cipher& fCipher;
+    const std::vector<uint8_t>& fData;
+    int64_t fStopAt;
+    int64_t fPos = 0;
+};
+
+// Inputs of one chunk or less, of known and of unknown size: a stop asked for while the input is
+// read ends the work within about 1 MiB (the ring reads ahead, so the transform may be up to a
+// ring behind the reads), never at the end of the data.
+TEST(Pipeline, AStopDuringAJobOfAChunkOrLessEndsItEarly) {
+    const auto data = RandomBytes(static_cast<size_t>(kChunk), 9);
+    for (const char* name : {"Rijndael", "Serpent"}) {
+        for (int64_t size : {int64_t{-1}, kChunk, int64_t{3} << 20}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(size));
+            TKeyed k = Keyed(Cipher(name), 7, false, false);
+            StoppingInput in(*k.cipher, data, 1 << 20);
+            TMemoryStream out;
+            const int64_t done = RunPipeline(*k.cipher, nullptr, true, in, out, size);
+            EXPECT_TRUE(k.cipher->CancelByCallingThread());
+            EXPECT_LE(done, 2 << 20);
+            EXPECT_EQ(out.Size(), done);
+            if (size < 0)
+                continue;
+            // Decryption on many cores: workers start no unit after the request, and the output
+            // holds exactly what the pipeline says it did.
+            TKeyed d = Keyed(Cipher(name), 7, false, false);
+            std::vector<std::unique_ptr<TDCP_cipher>> owned;
+            std::vector<TDCP_cipher*> helpers;
+            for (int h = 0; h < 3; ++h) {
+                owned.push_back(Keyed(Cipher(name), 7, false, false).cipher);
+                helpers.push_back(owned.back().get());
+            }
+            StoppingInput din(*d.cipher, data, 1 << 20);
+            TMemoryStream dout;
+            const int64_t decrypted = RunPipeline(*d.cipher, helpers, false, din, dout, size);
+            EXPECT_TRUE(d.cipher->CancelByCallingThread());
+            EXPECT_LT(decrypted, size);
+            EXPECT_EQ(dout.Size(), decrypted);
+        }
+    }
+}
+
+// An input of unknown size read from a pipe that delivers in odd pieces gives the engine's bytes
+// for the same length (RC4 restarts at the same 8 MiB boundaries).
+TEST(Pipeline, AnInputOfUnknownSizeFromAPipeIsChunkedAsAFileOfItsLength) {
+    for (const size_t size : {size_t{1000}, size_t(kChunk) + 5}) {
+        const auto data = RandomBytes(size, static_cast<uint32_t>(size));
+        for (const char* name : {"RC4", "Blowfish"}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(size));
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            std::thread producer([&] {
+                for (size_t at = 0; at < data.size();) {
+                    const size_t n = std::min<size_t>(data.size() - at, 1 + at % 70001);
+                    if (write(fds[1], data.data() + at, n) != static_cast<ssize_t>(n))
+                        break;
+                    at += n;
+                }
+                close(fds[1]);
+            });
+            TKeyed k = Keyed(Cipher(name), 8, false, false);
+            TFileStream in(fds[0], "pipe");
+            TMemoryStream out;
+            std::vector<int64_t> seen;
+            TPipelineHooks hooks;
+            hooks.OnBytesDone = [&](int64_t n) { seen.push_back(n); };
+            const int64_t done = RunPipeline(*k.cipher, nullptr, true, in, out, -1, hooks);
+            producer.join();
+            EXPECT_EQ(done, static_cast<int64_t>(size));
+            const TResult engine = ViaEngine(Cipher(name), 8, true, data);
+            EXPECT_TRUE(out.Data() == engine.out);
+            const std::vector<int64_t> expected =
+                size > kChunk ? std::vector<int64_t>{kChunk, static_cast<int64_t>(size)}
+                              : std::vector<int64_t>{static_cast<int64_t>(size)};
+            EXPECT_EQ(seen, expected);
         }
     }
 }
@@ -198,11 +304,10 @@ TEST(Pipeline, InputEndingEarlyReturnsWhatWasTransformed) {
 
 // Decryption on many cores: N instances keyed alike, units finished out of order, into memory (one
 // writing thread), into a regular file (each unit written at its offset by its worker), and from
-// a regular file into one (each unit also read at its offset by its worker).
+// a regular file into one.
 TEST(Pipeline, ManyCoresGiveTheEnginesBytesProgressAndCancelPointIntoMemoryAndFiles) {
     TempDir dir;
-    // fromFile: the input a regular file too (after a header of its own), which the workers then
-    // read at their units' offsets.
+    // fromFile: the input a regular file too, after a header of its own.
     auto run = [&](const TDCP_cipherclass& cc, const std::vector<uint8_t>& data, size_t helpers, bool toFile,
                    const TPipelineShape* shape, bool cancel, bool fromFile = false) {
         TKeyed k = Keyed(cc, 9, false, cancel);
@@ -235,9 +340,6 @@ TEST(Pipeline, ManyCoresGiveTheEnginesBytesProgressAndCancelPointIntoMemoryAndFi
                                 : RunPipeline(*k.cipher, extra, false, in, out, size);
                 EXPECT_EQ(out.Position(), 3 + r.count);
             }
-            if (fromFile) {
-                EXPECT_EQ(in.Position(), 5 + r.count) << "the input is left where the data ended";
-            }
             r.out = ReadFile(name);
             EXPECT_EQ(std::string(r.out.begin(), r.out.begin() + 3), "HDR");
             r.out.erase(r.out.begin(), r.out.begin() + 3);
@@ -267,11 +369,14 @@ TEST(Pipeline, ManyCoresGiveTheEnginesBytesProgressAndCancelPointIntoMemoryAndFi
         SCOPED_TRACE(fromFile ? "file to file" : toFile ? "memory to file" : "memory");
         ExpectSame(ViaEngine(Cipher("Twofish"), 9, false, big),
                    run(Cipher("Twofish"), big, 5, toFile, nullptr, false, fromFile));
-        // The cancel after the second chunk leaves exactly two chunks, also when workers had
-        // already stored units past it.
-        const TResult engine = ViaEngine(Cipher("Twofish"), 9, false, big, true);
-        ASSERT_EQ(engine.count, 2 * kChunk);
-        ExpectSame(engine, run(Cipher("Twofish"), big, 5, toFile, nullptr, true, fromFile));
+        // A cancel asked for in the first progress report leaves exactly the first chunk (the
+        // engine would go on for one more), also when workers had already stored units past it.
+        const TResult engine = ViaEngine(Cipher("Twofish"), 9, false, big);
+        const TResult cancelled = run(Cipher("Twofish"), big, 5, toFile, nullptr, true, fromFile);
+        EXPECT_EQ(cancelled.count, kChunk);
+        EXPECT_EQ(cancelled.progress, std::vector<int32_t>{33});
+        ASSERT_EQ(cancelled.out.size(), static_cast<size_t>(kChunk));
+        EXPECT_TRUE(std::equal(cancelled.out.begin(), cancelled.out.end(), engine.out.begin()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <csignal>
 #include <thread>
 #include <unistd.h>
 
@@ -76,6 +77,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     for (auto [num, fd] : extra)
         close(fd);
     std::thread writer([&] {
+        // A program that exits before reading all its input closes the pipe: the write then fails
+        // with EPIPE instead of killing the test with SIGPIPE (blocked in this thread only, where
+        // the write raises it).
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         size_t done = 0;
         while (done < options.input.size()) {
             ssize_t n = write(in[1], options.input.data() + done, options.input.size() - done);

@@ -1,28 +1,23 @@
-#include "crypto/blockciphers/twofish_simd.h"
-
-#include "platform/CpuFeatures.h"
-
-TTwofishPath ChooseTwofishPath() {
-    const TCpuFeatures& f = CpuFeatures();
-    if (f.Avx512F && f.Avx512BW && f.Avx512Vbmi && f.Gfni && f.Avx2)
-        return TTwofishPath::Avx512Vbmi;
-    return TTwofishPath::Portable;
-}
+// Twofish on AVX-512 with byte permutes (VBMI) and the affine byte instruction (GFNI); see
+// twofish_code.h.
+#include "crypto/blockciphers/twofish_code.h"
 
 #if defined(__x86_64__)
 
 #include <immintrin.h>
 
-// The generic code below passes vector values between inline functions; each one is flattened
-// into an entry point compiled for the instructions it uses, so no call with a wide vector
-// argument remains for the ABI note to be about (the build optimises this file in every build
-// type, since without optimisation the flattening is not done and the note would be right).
-#pragma GCC diagnostic ignored "-Wpsabi"
-// GCC 12 reports the deliberately undefined pass-through operand inside its own unmasked
-// AVX-512 intrinsics as possibly uninitialised.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "crypto/target_region.h"
 
-namespace twofish_simd {
+// GCC 12 reports the deliberately undefined pass-through operand inside its own unmasked
+// AVX-512 intrinsics as (possibly) uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+LV_TARGET_REGION_BEGIN("avx2,avx512f,avx512bw,avx512vbmi,gfni")
+
+namespace twofish_avx512 {
 namespace {
 
 typedef uint32_t V16 __attribute__((vector_size(64)));
@@ -62,13 +57,13 @@ struct Vbmi {
     struct Tables {
         I t[4][4];
     };
-    [[gnu::target("avx512f")]] static W Load(const uint8_t* p) { return (W)_mm512_loadu_si512(p); }
-    [[gnu::target("avx512f")]] static void Store(uint8_t* p, W v) { _mm512_storeu_si512(p, (I)v); }
+    static W Load(const uint8_t* p) { return (W)_mm512_loadu_si512(p); }
+    static void Store(uint8_t* p, W v) { _mm512_storeu_si512(p, (I)v); }
     // Four registers of whole blocks (one block per 128-bit lane each) become four registers of
     // words: after Transpose, register w holds word w of every block. The transposition works
     // within each 128-bit lane, so it is its own inverse and brings the blocks back to where they
     // came from.
-    [[gnu::target("avx512f")]] static void Transpose(W& a, W& b, W& c, W& d) {
+    static void Transpose(W& a, W& b, W& c, W& d) {
         const I t0 = _mm512_unpacklo_epi32((I)a, (I)b), t1 = _mm512_unpacklo_epi32((I)c, (I)d);
         const I t2 = _mm512_unpackhi_epi32((I)a, (I)b), t3 = _mm512_unpackhi_epi32((I)c, (I)d);
         a = (W)_mm512_unpacklo_epi64(t0, t1);
@@ -77,10 +72,10 @@ struct Vbmi {
         d = (W)_mm512_unpackhi_epi64(t2, t3);
     }
     template <int N>
-    [[gnu::target("avx512f")]] static W Rotl(W x) {
+    static W Rotl(W x) {
         return (W)_mm512_rol_epi32((I)x, N);
     }
-    [[gnu::target("avx512f")]] static Tables Prepare(const uint32_t (*S)[256]) {
+    static Tables Prepare(const uint32_t (*S)[256]) {
         static constexpr int kRow[4] = {0, 3, 2, 1};
         Tables t;
         for (int j = 0; j < 4; ++j)
@@ -103,11 +98,11 @@ struct Vbmi {
         return static_cast<int>(b(s0, 0) | b(s1, 1) | b(s2, 2) | b(s3, 3));
     }
     template <int S0, int S1, int S2, int S3>
-    [[gnu::target("avx512f,avx512bw")]] static I Shuffle(I x) {
+    static I Shuffle(I x) {
         return _mm512_shuffle_epi8(x, _mm512_set4_epi32(Pick(3, S0, S1, S2, S3), Pick(2, S0, S1, S2, S3),
                                                         Pick(1, S0, S1, S2, S3), Pick(0, S0, S1, S2, S3)));
     }
-    [[gnu::target("avx512f,avx512bw,avx512vbmi,gfni")]] static W G(const Tables& t, W in) {
+    static W G(const Tables& t, W in) {
         const I x = (I)in;
         // S-box j on byte j of every word: the low half of the box where the byte's top bit is
         // clear, the high half where it is set; each permute replaces only its own bytes, which
@@ -216,34 +211,20 @@ inline uint64_t Loop(const uint32_t* K, const uint32_t (*S)[256], const uint8_t*
     return done;
 }
 
-// ---- entry point, compiled for its instructions ----
-
-template <bool Decrypt>
-[[gnu::flatten, gnu::target("avx2,avx512f,avx512bw,avx512vbmi,gfni")]] uint64_t RunVbmi(const uint32_t* K,
-                                                                                        const uint32_t (*S)[256],
-                                                                                        const uint8_t* in, uint8_t* out,
-                                                                                        uint64_t n) {
-    return Loop<Vbmi, Decrypt>(K, S, in, out, n);
-}
-
-template <bool Decrypt>
-uint64_t Run(TTwofishPath path, const uint32_t* K, const uint32_t (*S)[256], const uint8_t* in, uint8_t* out,
-             uint64_t n) {
-    return path == TTwofishPath::Avx512Vbmi ? RunVbmi<Decrypt>(K, S, in, out, n) : 0;
-}
-
 }  // namespace
 
-uint64_t EncryptBlocks(TTwofishPath path, const uint32_t* subkeys, const uint32_t (*sbox)[256], const uint8_t* in,
-                       uint8_t* out, uint64_t n) {
-    return Run<false>(path, subkeys, sbox, in, out, n);
+[[gnu::flatten]] uint64_t EncryptBlocks(const uint32_t* subkeys, const uint32_t (*sbox)[256], const uint8_t* in,
+                                        uint8_t* out, uint64_t n) {
+    return Loop<Vbmi, false>(subkeys, sbox, in, out, n);
 }
 
-uint64_t DecryptBlocks(TTwofishPath path, const uint32_t* subkeys, const uint32_t (*sbox)[256], const uint8_t* in,
-                       uint8_t* out, uint64_t n) {
-    return Run<true>(path, subkeys, sbox, in, out, n);
+[[gnu::flatten]] uint64_t DecryptBlocks(const uint32_t* subkeys, const uint32_t (*sbox)[256], const uint8_t* in,
+                                        uint8_t* out, uint64_t n) {
+    return Loop<Vbmi, true>(subkeys, sbox, in, out, n);
 }
 
-}  // namespace twofish_simd
+}  // namespace twofish_avx512
+
+LV_TARGET_REGION_END()
 
 #endif
