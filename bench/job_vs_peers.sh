@@ -77,27 +77,27 @@ for ((r = 1; r <= runs; r++)); do
   measure enc.age age -r "$recipient" -o out big
   measure enc.gpg gpg "${gpgopts[@]}" -c --cipher-algo AES256 --compress-algo none -o out big
   measure enc.openssl openssl enc -aes-256-cbc -pbkdf2 -pass file:pw -in big -out out
-  measure dec.lockvane "$cli" decrypt -f -c Rijndael -H SHA256 -p pw lv.aes out
+  measure dec.lockvane "$cli" decrypt --anyway -f -c Rijndael -H SHA256 -p pw lv.aes out
   measure dec.age age -d -i age.key -o out age.enc
   measure dec.gpg gpg "${gpgopts[@]}" -d -o out gpg.enc
   measure dec.openssl openssl enc -d -aes-256-cbc -pbkdf2 -pass file:pw -in ossl.enc -out out
   # Each job against the raw cipher over the same bytes.
   measure job.Rijndael.enc "$cli" encrypt -f -c Rijndael -H SHA256 -p pw big out
   measure raw.Rijndael.enc "$cli" cipher -f -c Rijndael -k "$key" --iv "$iv" big out
-  measure job.Rijndael.dec "$cli" decrypt -f -c Rijndael -H SHA256 -p pw lv.aes out
+  measure job.Rijndael.dec "$cli" decrypt --anyway -f -c Rijndael -H SHA256 -p pw lv.aes out
   measure raw.Rijndael.dec "$cli" cipher -f -d -c Rijndael -k "$key" --iv "$iv" raw.aes out
   measure raw.openssl.dec openssl enc -d -aes-256-cbc -K "$key" -iv "$iv" -nopad -in raw.aes -out out
   measure job.RC4.enc "$cli" encrypt -f -c RC4 -H SHA256 -p pw big out
   measure raw.RC4.enc "$cli" cipher -f -c RC4 -k "$key" big out
   measure job.3DES.enc "$cli" encrypt -f -c 3DES -H SHA256 -p pw big out
   measure raw.3DES.enc "$cli" cipher -f -c 3DES -k "${key:0:48}" --iv "${iv:0:16}" big out
-  measure job.3DES.dec "$cli" decrypt -f -c 3DES -H SHA256 -p pw lv.3DES out
+  measure job.3DES.dec "$cli" decrypt --anyway -f -c 3DES -H SHA256 -p pw lv.3DES out
   measure raw.3DES.dec "$cli" cipher -f -d -c 3DES -k "${key:0:48}" --iv "${iv:0:16}" raw.3des out
   # Decryption of ciphers slower than the disk, on every core the process may use and on one
   # (bench/multicore_decrypt_bench.sh compares N cores with N processes).
   for c in 3DES Serpent; do
-    measure "coresall.$c" "$cli" decrypt -f -c "$c" -H SHA256 -p pw "lv.$c" out
-    measure "cores1.$c" taskset -c 0 "$cli" decrypt -f -c "$c" -H SHA256 -p pw "lv.$c" out
+    measure "coresall.$c" "$cli" decrypt --anyway -f -c "$c" -H SHA256 -p pw "lv.$c" out
+    measure "cores1.$c" taskset -c 0 "$cli" decrypt --anyway -f -c "$c" -H SHA256 -p pw "lv.$c" out
   done
   # Memory at three sizes, and the cost of a small file.
   measure rss.1MiB "$cli" encrypt -f -c Rijndael -H SHA256 -p pw mib1 out
