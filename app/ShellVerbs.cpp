@@ -22,14 +22,15 @@
 
 namespace {
 
-// The two verbs: key name, menu text, direction switch.
+// The two verbs: key name, menu text, direction switch, icon (installed with the program).
 struct TVerbRow {
     const char* Key;
     const char* Label;
     const char* Direction;
+    const char* Icon;
 };
-const TVerbRow kVerbRows[] = {{"EncryptWithLockvane", "Encrypt with Lockvane", "/encrypt"},
-                              {"DecryptWithLockvane", "Decrypt with Lockvane", "/decrypt"}};
+const TVerbRow kVerbRows[] = {{"EncryptWithLockvane", "Encrypt with Lockvane", "/encrypt", "lockvane-encrypt"},
+                              {"DecryptWithLockvane", "Decrypt with Lockvane", "/decrypt", "lockvane-decrypt"}};
 
 }  // namespace
 
@@ -48,8 +49,10 @@ void RegisterShellVerbs(const std::string& ExecutablePath) {
     const std::string& E = ExecutablePath;
     for (const TVerbRow& v : kVerbRows) {
         const std::string key = std::string("\\*\\shell\\") + v.Key;
-        if (Reg.OpenKey(key, true))
+        if (Reg.OpenKey(key, true)) {
             Failures.Try([&] { Reg.WriteString("", v.Label); });
+            Failures.Try([&] { Reg.WriteString("Icon", v.Icon); });
+        }
         if (Reg.OpenKey(key + "\\command", true))
             Failures.Try([&] { Reg.WriteString("", ShellVerbCommand(E, v.Direction)); });
     }
@@ -73,10 +76,20 @@ void UnregisterShellVerbs() {
 std::vector<std::string> WriteSystemShellVerbs(const std::string& ExecutablePath, const std::string& DataFolder) {
     namespace fs = std::filesystem;
     std::vector<std::string> written;
-    for (const TVerbRow& v : kVerbRows) {
-        const TShellVerbAction action =
-            ShellVerbActionOf(v.Key, v.Label, ShellVerbCommand(ExecutablePath, v.Direction));
-        for (const TActionFile& file : SystemWideActionFiles(action)) {
+    std::vector<TShellVerbAction> actions;
+    for (const TVerbRow& v : kVerbRows)
+        actions.push_back(ShellVerbActionOf(v.Key, v.Label, ShellVerbCommand(ExecutablePath, v.Direction), v.Icon));
+    // Per verb: the formats the file managers read from the system's folders, and Thunar's Send
+    // To entries; for all verbs at once: the GNOME Files extension.
+    std::vector<TActionFile> files;
+    for (const TShellVerbAction& action : actions) {
+        for (TActionFile& file : SystemWideActionFiles(action))
+            files.push_back(std::move(file));
+        files.push_back(ThunarSendToFile(action));
+    }
+    files.push_back(NautilusExtensionFile(actions));
+    {
+        for (const TActionFile& file : files) {
             const fs::path path = fs::path(DataFolder) / file.RelativePath;
             std::error_code ec;
             fs::create_directories(path.parent_path(), ec);
@@ -107,13 +120,18 @@ TShellVerbReport ReportShellVerbs(const std::vector<TActionStep>& Steps, bool Re
     for (TFileManager manager : {TFileManager::Dolphin, TFileManager::Nautilus, TFileManager::Nemo,
                                  TFileManager::Thunar, TFileManager::FileManagerActions}) {
         std::vector<std::string> errors, folders;
-        std::set<std::string> changed, unchanged;
-        std::string place;
+        std::set<std::string> changed, unchanged, covered;
+        std::string place, coveredPlace;
         bool seen = false;
         for (const TActionStep& s : Steps) {
             if (s.Manager != manager || s.Install != Registering)
                 continue;
             seen = true;
+            if (s.Covered) {
+                covered.insert(s.Verb);
+                coveredPlace = s.Place;
+                continue;
+            }
             if (!s.Place.empty())
                 place = s.Place;
             if (!s.Error.empty() && std::find(errors.begin(), errors.end(), s.Error) == errors.end())
@@ -137,7 +155,17 @@ TShellVerbReport ReportShellVerbs(const std::vector<TActionStep>& Steps, bool Re
                 what = "added " + Count(changed.size(), "action");
             if (!unchanged.empty())
                 what += (what.empty() ? "updated " : " and updated ") + Count(unchanged.size(), "action");
-            report.Done.push_back(name + what + " in " + place);
+            if (!what.empty())
+                what += " in " + place;
+            // The file manager would list a copy for the user beside the one for all users.
+            if (!covered.empty())
+                what += (what.empty() ? "" : "; ") + std::string("the ") +
+                        (covered.size() == 1 ? "action" : "actions") + " for all users in " + coveredPlace +
+                        " already " + (covered.size() == 1 ? "shows" : "show") + ", so no copy for this user";
+            // Thunar reads its actions when it starts.
+            if (manager == TFileManager::Thunar && (!changed.empty() || !unchanged.empty()))
+                what += "; restart Thunar to see them (thunar -q)";
+            report.Done.push_back(name + what);
         } else if (changed.empty()) {
             report.Done.push_back(name + "nothing to remove");
         } else {

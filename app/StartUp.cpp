@@ -16,6 +16,9 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
         line.A1 = argv[1];
     if (argc > 2 && argv[2])
         line.A2 = argv[2];
+    for (int i = 1; i < argc; ++i)
+        if (argv[i])
+            line.Arguments.emplace_back(argv[i]);
     return line;
 }
 
@@ -45,6 +48,7 @@ TStartUpBranch ChooseStartUpBranch(const std::string& A1) {
 
 std::string HelpText() {
     return "Usage: lockvane [FILE [/decrypt]]\n"
+           "       lockvane FILE|FOLDER... [/encrypt | /decrypt]\n"
            "       lockvane /register | /unregister\n"
            "       lockvane --help | --version\n"
            "\n"
@@ -52,6 +56,8 @@ std::string HelpText() {
            "\n"
            "  FILE            open the window with FILE as the input file, to encrypt it\n"
            "  FILE /decrypt   the same, to decrypt it\n"
+           "  FILE|FOLDER...  several files, or the files in folders: the window lists them and\n"
+           "                  encrypts or decrypts them one after another with one passphrase\n"
            "  /register       add \"Encrypt with Lockvane\" and \"Decrypt with Lockvane\" to the\n"
            "                  right-click menu of the file managers, for the current user\n"
            "  /unregister     remove them again\n"
@@ -60,6 +66,8 @@ std::string HelpText() {
            "\n"
            "In the window, Tab moves through the fields and buttons, Alt+E encrypts, Alt+D\n"
            "decrypts, Alt+Q quits, and Enter in a passphrase box starts the job.\n"
+           "Escape cancels a running job. A window that is already open takes the files\n"
+           "of a later start.\n"
            "lockvane-cli does the same from a terminal.\n";
 }
 
@@ -128,4 +136,43 @@ std::optional<TPreselection> CommandLinePreselection(const std::string& A1, cons
     p.Decrypt = A2 == "/decrypt";
     p.OutputFile = DefaultOutputName(A1, !p.Decrypt);
     return p;
+}
+
+namespace {
+
+bool IsFolder(const std::string& name) {
+    struct stat st {};
+    return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::optional<TManyFileStart> ManyFileStart(const std::vector<std::string>& Arguments) {
+    TManyFileStart start;
+    start.Operands = Arguments;
+    if (!start.Operands.empty() && (start.Operands.back() == "/encrypt" || start.Operands.back() == "/decrypt")) {
+        start.Decrypt = start.Operands.back() == "/decrypt";
+        start.Operands.pop_back();
+    }
+    if (start.Operands.empty())
+        return std::nullopt;
+    // "FILE WORD": the one-file form, whatever WORD is, unless WORD is a file or folder too.
+    if (start.Operands.size() == 1 && !IsFolder(start.Operands[0]))
+        return std::nullopt;
+    if (Arguments.size() == 2 && !start.Decrypt && !IsFolder(Arguments[0]) && !IsExistingFile(Arguments[1]) &&
+        !IsFolder(Arguments[1]))
+        return std::nullopt;
+    return start;
+}
+
+std::vector<std::string> AbsoluteArguments(const std::vector<std::string>& Arguments,
+                                           const std::string& WorkingFolder) {
+    std::vector<std::string> out;
+    for (const std::string& a : Arguments) {
+        if (a.empty() || a[0] == '/' || WorkingFolder.empty())
+            out.push_back(a);
+        else
+            out.push_back(WorkingFolder + (WorkingFolder.back() == '/' ? "" : "/") + a);
+    }
+    return out;
 }

@@ -5,11 +5,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // A1 and A2: the first and second arguments after the program's own path (empty when absent).
 struct TCommandLine {
     std::string A1;
     std::string A2;
+    // Every argument after the program's own path.
+    std::vector<std::string> Arguments;
 };
 TCommandLine ReadCommandLine(int argc, const char* const* argv);
 
@@ -55,3 +58,17 @@ struct TPreselection {
 // A2 encryption.
 std::optional<TPreselection> CommandLinePreselection(const std::string& A1, const std::string& A2);
 
+
+// The many-file start: files and folders, then optionally "/encrypt" or "/decrypt" (what the
+// file-manager verbs pass for a selection). Taken when there is more than one file or folder, or
+// a folder; one file keeps the one-file form above (CommandLinePreselection). Decrypt is empty
+// when no direction is given.
+struct TManyFileStart {
+    std::vector<std::string> Operands;
+    std::optional<bool> Decrypt;
+};
+std::optional<TManyFileStart> ManyFileStart(const std::vector<std::string>& Arguments);
+
+// Arguments as another start gave them, its relative names taken from WorkingFolder.
+std::vector<std::string> AbsoluteArguments(const std::vector<std::string>& Arguments,
+                                           const std::string& WorkingFolder);

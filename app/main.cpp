@@ -2,11 +2,24 @@
 // "/unregister" add or remove the file-manager verbs and end, "--help" and "--version" print and
 // end; anything else runs the window, with a file and direction preselected when the first
 // argument names an existing file.
+#include <unistd.h>
+
 #include <csignal>
+#include <string>
 
 #include "app/StartUp.h"
 #include "app/uMain.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/SingleInstance.h"
+
+namespace {
+
+std::string CurrentFolder() {
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // A file-size limit makes a write fail like any other write error (the job reports it and
@@ -23,9 +36,22 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     app.SetIcon(":/icons/lockvane.svg");
     app.SetDesktopFileName(LOCKVANE_APP_ID);
+    // A window that is open already takes this start's files (five selected files give five
+    // starts and one window); otherwise this start's window takes later ones.
+    TSingleInstance instance;
+    THandOver request;
+    request.Arguments = line.Arguments;
+    request.WorkingFolder = CurrentFolder();
+    request.ActivationToken = TSingleInstance::ActivationTokenOfThisStart();
+    if (instance.HandOverOrListen(request))
+        return 0;
     TfrmMain form;
     frmMain = &form;
+    instance.OnHandOver = [&form](const THandOver& r) {
+        form.TakeCommandLine(r.Arguments, r.WorkingFolder, r.ActivationToken);
+    };
     app.Run(form);
+    instance.OnHandOver = nullptr;
     frmMain = nullptr;
     return 0;
 }

@@ -1,11 +1,21 @@
 #include "app/uMain.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <set>
 
 #include "app/DecryptionCheck.h"
 #include "app/StartUp.h"
 #include "app/UnitUtilitaires.h"
+#include "job/LegacyFormat.h"
+#include "job/ManyFiles.h"
+#include "job/OutputName.h"
+#include "job/PassphraseStrength.h"
+#include "platform/SecureWipe.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Notification.h"
+#include "platform/ui/Settings.h"
 
 #ifndef LOCKVANE_MAKER_NAME
 #define LOCKVANE_MAKER_NAME "Lockvane project"
@@ -40,6 +50,64 @@ std::string WithReason(const std::string& Message, std::string Reason) {
     return Message + "\n" + Reason;
 }
 
+// The entry of a list that holds the algorithm named Name, or -1.
+int IndexOfAlgorithm(const TComboBox& List, const std::string& Name) {
+    for (int i = 0; i < List.Count(); ++i)
+        if (List.ItemText(i) == Name)
+            return i;
+    return -1;
+}
+
+// Where the choices are kept between runs. The file format and the key-derivation preset join
+// them when the window offers those choices ("Choices/Format", "Choices/Preset").
+const char* const kCipherSetting = "Choices/Cipher";
+const char* const kHashSetting = "Choices/Hash";
+
+// A name that the job's naming rule gave an encrypted file, or an authenticated file's ending:
+// a new input with such a name is proposed for decrypting.
+bool LooksEncryptedName(const std::string& Name) {
+    const size_t slash = Name.rfind('/');
+    const std::string base = slash == std::string::npos ? Name : Name.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot);
+    const std::string suffix = "_Encrypted";
+    return ext == ".lkv" ||
+           (stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
+std::string BaseName(const std::string& Name) {
+    const size_t slash = Name.rfind('/');
+    return slash == std::string::npos ? Name : Name.substr(slash + 1);
+}
+
+int64_t SizeOf(const std::string& Name) {
+    struct stat st {};
+    return ::stat(Name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+std::string StateText(TfrmMain::TFileState State) {
+    switch (State) {
+        case TfrmMain::TFileState::Waiting:
+            return "waiting";
+        case TfrmMain::TFileState::Working:
+            return "working";
+        case TfrmMain::TFileState::Done:
+            return "done";
+        case TfrmMain::TFileState::Failed:
+            return "failed";
+        case TfrmMain::TFileState::Skipped:
+            return "skipped";
+        case TfrmMain::TFileState::Cancelled:
+            return "cancelled";
+    }
+    return "";
+}
+
+std::string Files(size_t n) {
+    return std::to_string(n) + (n == 1 ? " file" : " files");
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(TComponent* AOwner, const std::vector<TDCP_cipherclass>& Ciphers,
@@ -65,11 +133,13 @@ TfrmMain::~TfrmMain() {
         Application->OnMessage = nullptr;
         Application->OnEndRequest = nullptr;
     }
+    SecureZero(fListPassphrase.data(), fListPassphrase.capacity() * sizeof(char16_t));
 }
 
 void TfrmMain::EndRequested() {
     // The session is ending: no question to ask. A running job stops after its chunk, removes
     // its temporary and leaves the target as it was; then the window closes.
+    fCancelled = true;
     if (fJob)
         fJob->RequestCancel();
     WaitForJob();
@@ -216,9 +286,48 @@ void TfrmMain::CreateControls() {
     Progress->SetTabOrder(3);
     Progress->SetAccessibleName("Progress");
 
+    // Shown beside the progress bar while a job or a list of files runs.
+    btnCancel = named(new TFlatButton(this, this), "btnCancel");
+    btnCancel->SetBounds(447, 409, 73, 28);
+    btnCancel->SetCaption("&Cancel");
+    btnCancel->SetAccessibleName("Cancel");
+    btnCancel->SetVisible(false);
+
+    // The strength of a passphrase typed for encrypting, beside the boxes.
+    barStrength = new TLevelBar(this, this, 4);
+    barStrength->SetName("barStrength");
+    barStrength->SetBounds(387, 256, 133, 6);
+    barStrength->SetAccessibleName("Passphrase strength");
+    barStrength->SetVisible(false);
+    lblStrength = named(new TLabel(this, this), "lblStrength");
+    lblStrength->SetTopLeft(387, 266);
+    lblStrength->SetWordWrap(133);
+    lblStrength->SetAccessiblePrefix("Passphrase strength:");
+    lblStrength->SetCaption("");
+    lblStrength->SetVisible(false);
+
+    // More than one input: the list takes the place of the input and output boxes.
+    grpFiles = named(new TGroupBox(this, this), "grpFiles");
+    grpFiles->SetBounds(8, 8, 513, 145);
+    grpFiles->SetCaption("Files");
+    grpFiles->SetTabOrder(0);
+    grpFiles->Tag = 1;
+    grpFiles->SetVisible(false);
+    lstFiles = new TListView(this, grpFiles);
+    lstFiles->SetName("lstFiles");
+    lstFiles->SetBounds(8, 20, 497, 92);
+    lstFiles->SetColumns({{"Name", 125}, {"Bytes", 72}, {"State", 64}, {"Result", 86}, {"Output", 130}});
+    lstFiles->SetTabOrder(0);
+    lstFiles->SetAccessibleName("Files");
+    lstFiles->Tag = 1;
+    btnClearList = named(new TFlatButton(this, grpFiles), "btnClearList");
+    btnClearList->SetBounds(377, 115, 128, 26);
+    btnClearList->SetCaption("C&lear the list");
+    btnClearList->SetTabStop(true);
+
     // Tab goes through the fields, then the buttons, then the links.
     const std::initializer_list<TControl*> buttonsAndLinks = {btnInputBrowse, btnOutputBrowse, btnEncrypt, btnDecrypt,
-                                                              btnClose,       sWebLabel1,      sWebLabel2};
+                                                              btnCancel,      btnClose,        sWebLabel1, sWebLabel2};
     for (TControl* c : buttonsAndLinks)
         c->SetTabStop(true);
     ApplyTabOrder(buttonsAndLinks);
@@ -234,8 +343,17 @@ void TfrmMain::CreateControls() {
     boxInputFile->OnExit = [this](TComponent* s) { boxInputFileExit(s); };
     btnInputBrowse->OnClick = [this](TComponent* s) { btnInputBrowseClick(s); };
     btnOutputBrowse->OnClick = [this](TComponent* s) { btnOutputBrowseClick(s); };
-    cbxCipher->OnChange = [this](TComponent* s) { cbxCipherChange(s); };
-    cbxHash->OnChange = [this](TComponent* s) { cbxCipherChange(s); };
+    cbxCipher->OnChange = [this](TComponent* s) {
+        cbxCipherChange(s);
+        KeepChoices();
+    };
+    cbxHash->OnChange = [this](TComponent* s) {
+        cbxCipherChange(s);
+        KeepChoices();
+    };
+    btnCancel->OnClick = [this](TComponent* s) { btnCancelClick(s); };
+    btnClearList->OnClick = [this](TComponent* s) { btnClearListClick(s); };
+    OnEscape = [this](TComponent* s) { btnCancelClick(s); };
     boxPassphrase->OnChange = [this](TComponent* s) { boxPassphraseChange(s); };
     boxConfirmPassphrase->OnChange = [this](TComponent* s) { boxPassphraseChange(s); };
     boxPassphrase->OnReturn = [this](TComponent* s) { boxPassphraseReturn(s); };
@@ -246,12 +364,15 @@ void TfrmMain::CreateControls() {
 }
 
 void TfrmMain::FormCreate(TComponent* /*Sender*/) {
-    // A file and a direction preselected on the command line (by a file-manager verb). The size
-    // label is left alone until the input box loses focus.
+    // A file and a direction preselected on the command line (by a file-manager verb); the
+    // direction holds for that file until another input is chosen.
     const TCommandLine& line = ProgramCommandLine();
-    if (auto pre = CommandLinePreselection(line.A1, line.A2)) {
+    const std::optional<TManyFileStart> many = ManyFileStart(line.Arguments);
+    if (auto pre = many ? std::nullopt : CommandLinePreselection(line.A1, line.A2)) {
         boxInputFile->SetText(pre->InputFile);
         boxOutputFile->SetText(pre->OutputFile);
+        dblInputFileSize->SetCaption(FileSizeText(pre->InputFile));
+        fDecidedInput = pre->InputFile;
         if (pre->Decrypt) {
             btnEncrypt->SetEnabled(false);
             bDec = true;
@@ -297,6 +418,27 @@ void TfrmMain::FormCreate(TComponent* /*Sender*/) {
     // the key size is shown here.
     cbxHash->SetItemIndex(0);
     cbxCipherChange(this);
+    RestoreChoices();
+    if (many)
+        TakeFiles(many->Operands, many->Decrypt);
+}
+
+void TfrmMain::RestoreChoices() {
+    // A kept choice that names an algorithm the lists do not hold (any more) is passed over.
+    const int cipher = IndexOfAlgorithm(*cbxCipher, ReadSetting(kCipherSetting));
+    const int hash = IndexOfAlgorithm(*cbxHash, ReadSetting(kHashSetting));
+    if (cipher >= 0)
+        cbxCipher->SetItemIndex(cipher);
+    if (hash >= 0)
+        cbxHash->SetItemIndex(hash);
+    cbxCipherChange(this);
+}
+
+void TfrmMain::KeepChoices() {
+    if (cbxCipher->ItemIndex() >= 0)
+        WriteSetting(kCipherSetting, cbxCipher->ItemText(cbxCipher->ItemIndex()));
+    if (cbxHash->ItemIndex() >= 0)
+        WriteSetting(kHashSetting, cbxHash->ItemText(cbxHash->ItemIndex()));
 }
 
 void TfrmMain::SetupFolders() {
@@ -310,6 +452,19 @@ void TfrmMain::SetupFolders() {
 
 void TfrmMain::boxInputFileExit(TComponent* /*Sender*/) {
     dblInputFileSize->SetCaption(FileSizeText(boxInputFile->Text()));
+    // A typed input that is not the one the direction was decided for decides it anew (not when
+    // the keyboard leaves the box because a job starts).
+    if (boxInputFile->Text() != fDecidedInput && !JobInFlight())
+        NewInput(boxInputFile->Text());
+}
+
+void TfrmMain::NewInput(const std::string& Name) {
+    fDecidedInput = Name;
+    bEnc = false;
+    bDec = false;
+    if (boxOutputFile->Text().empty() && IsExistingFile(Name))
+        boxOutputFile->SetText(DefaultOutputName(Name, !LooksEncryptedName(Name)));
+    boxPassphraseChange(this);
 }
 
 void TfrmMain::cbxCipherChange(TComponent* /*Sender*/) {
@@ -317,11 +472,11 @@ void TfrmMain::cbxCipherChange(TComponent* /*Sender*/) {
     auto* hash = dynamic_cast<TDCP_hash*>(cbxHash->ItemObject(cbxHash->ItemIndex()));
     if (!cipher || !hash)
         return;
-    const int32_t bits = cipher->MaxKeySize() < hash->HashSize() ? cipher->MaxKeySize() : hash->HashSize();
-    dblKeySize->SetCaption(std::to_string(bits) + " bits");
+    dblKeySize->SetCaption(std::to_string(JobKeyBits(*cipher, *hash)) + " bits");
 }
 
 void TfrmMain::boxPassphraseChange(TComponent* /*Sender*/) {
+    fWeakAccepted = false;
     const std::u16string p = boxPassphrase->WideText();
     const std::u16string c = boxConfirmPassphrase->WideText();
     if (p.empty())
@@ -331,6 +486,43 @@ void TfrmMain::boxPassphraseChange(TComponent* /*Sender*/) {
     // Encrypt is usable exactly while a passphrase is typed, confirmed and the window was not
     // started for decryption; any change that breaks this disables it again.
     btnEncrypt->SetEnabled(!p.empty() && p == c && !bDec);
+    ShowStrength();
+}
+
+void TfrmMain::ShowStrength() {
+    // Only for encrypting: a passphrase typed to decrypt is whatever it was.
+    std::string typed = boxPassphrase->Text();
+    const bool show = !typed.empty() && !bDec && !JobInFlight();
+    barStrength->SetVisible(show);
+    lblStrength->SetVisible(show);
+    const TStrengthEstimate e = show ? EstimateStrength(typed) : TStrengthEstimate();
+    SecureZero(typed.data(), typed.size());
+    if (!show)
+        return;
+    const int level = e.Level == TStrength::Weak     ? 1
+                      : e.Level == TStrength::Fair   ? 2
+                      : e.Level == TStrength::Good   ? 3
+                      : e.Level == TStrength::Strong ? 4
+                                                     : 0;
+    barStrength->SetLevel(level);
+    lblStrength->SetCaption(StrengthWord(e.Level));
+}
+
+bool TfrmMain::ConfirmStrength() {
+    if (!AskAboutWeakPassphrase || fWeakAccepted)
+        return true;
+    std::string typed = boxPassphrase->Text();
+    const bool weak = EstimateStrength(typed).Level == TStrength::Weak;
+    SecureZero(typed.data(), typed.size());
+    if (!weak)
+        return true;
+    // Encrypting with it is allowed; the question comes once for the same passphrase (any change
+    // to it asks again), and Enter keeps the file as it is.
+    if (MessageDlg("This passphrase is weak: it could be guessed.\nEncrypt with it anyway?", mtWarning, mbYesNo,
+                   mrNo) != mrYes)
+        return false;
+    fWeakAccepted = true;
+    return true;
 }
 
 void TfrmMain::boxPassphraseReturn(TComponent* /*Sender*/) {
@@ -349,10 +541,10 @@ void TfrmMain::btnInputBrowseClick(TComponent* /*Sender*/) {
         return;
     CurrentDir = ExtractFilePath(dialog.FileName);
     boxInputFile->SetText(dialog.FileName);
-    boxInputFileExit(this);
-    bEnc = false;
-    bDec = false;
-    boxOutputFile->SetText("");
+    dblInputFileSize->SetCaption(FileSizeText(dialog.FileName));
+    // The output is named by the job's rule, for the direction the name suggests.
+    boxOutputFile->SetText(DefaultOutputName(dialog.FileName, !LooksEncryptedName(dialog.FileName)));
+    NewInput(dialog.FileName);
     boxPassphrase->SetText("");
     boxConfirmPassphrase->SetText("");
     btnEncrypt->SetEnabled(false);
@@ -364,6 +556,12 @@ void TfrmMain::btnOutputBrowseClick(TComponent* /*Sender*/) {
     TSaveDialog dialog;
     dialog.InitialDir = CurrentDir;
     dialog.Filter = kAllFilesFilter;
+    // The dialog proposes the name in the box, or the one the job's rule gives the input.
+    const std::string input = boxInputFile->Text();
+    if (!boxOutputFile->Text().empty())
+        dialog.FileName = OutputNameBesideInput(boxOutputFile->Text(), input);
+    else if (IsExistingFile(input))
+        dialog.FileName = DefaultOutputName(input, bEnc || (!bDec && !LooksEncryptedName(input)));
     if (dialog.Execute())
         boxOutputFile->SetText(dialog.FileName);
 }
@@ -381,8 +579,12 @@ void TfrmMain::btnCloseClick(TComponent* /*Sender*/) {
 }
 
 void TfrmMain::RunJob(bool ModeEncrypt) {
-    if (gJobBusy)
+    if (gJobBusy || fListRunning)
         return;
+    if (ManyFiles()) {
+        RunList(ModeEncrypt);
+        return;
+    }
     const std::string input = boxInputFile->Text();
     if (const std::string problem = InputNameProblem(input); !problem.empty()) {
         MessageDlg(WithReason("Input filename doesn't exists !", problem), mtConfirmation, mbOK);
@@ -403,6 +605,8 @@ void TfrmMain::RunJob(bool ModeEncrypt) {
     }
     if (!ModeEncrypt && !ConfirmDecryption(input))
         return;
+    if (ModeEncrypt && !ConfirmStrength())
+        return;
     // Only a Yes here lets the job replace an existing output; a file that appears later is
     // never replaced. Replacing cannot be undone: Enter means No.
     fReplaceOutput = false;
@@ -420,18 +624,6 @@ void TfrmMain::RunJob(bool ModeEncrypt) {
     else
         StartDecryption(input, output, cipher, hash, boxPassphrase->WideText());
 }
-
-namespace {
-
-// The entry of a list that holds the algorithm named Name, or -1.
-int IndexOfAlgorithm(const TComboBox& List, const std::string& Name) {
-    for (int i = 0; i < List.Count(); ++i)
-        if (List.ItemText(i) == Name)
-            return i;
-    return -1;
-}
-
-}  // namespace
 
 bool TfrmMain::ConfirmDecryption(const std::string& InputFile) {
     auto* hash = dynamic_cast<TDCP_hash*>(cbxHash->ItemObject(cbxHash->ItemIndex()));
@@ -498,30 +690,79 @@ bool TfrmMain::StartJob(bool ModeEncrypt, const std::string& InputFile, const st
     job->btnDecryptWasEnabled = btnDecrypt->Enabled();
     job->Window = this;
     fJob = job;
-    fFocusBeforeJob = ActiveControl();
+    // A cancel of an earlier job must not stop this one.
+    Cipher->SetCancelByCallingThread(false);
+    KeepChoices();
+    // Through a list, the keyboard goes back where it was before the first file.
+    if (!fListRunning || !fFocusBeforeJob)
+        fFocusBeforeJob = ActiveControl();
+    // The keyboard goes to Cancel, not on to the next control (Quit) when the inputs go.
+    btnCancel->SetVisible(true);
+    btnCancel->SetEnabled(true);
+    SetActiveControl(btnCancel);
     DisableInputs();
+    barStrength->SetVisible(false);
+    lblStrength->SetVisible(false);
     job->Start();
     return true;
 }
 
 void TfrmMain::Pourcentage(const void* /*Sender*/, int32_t Value) {
-    if (Value >= 0 && Value <= 100)
+    if (Value < 0 || Value > 100)
+        return;
+    if (!fListRunning) {
         Progress->SetPosition(Value);
+        return;
+    }
+    // One bar for the whole list, by bytes: the files done and the part of this one.
+    const int64_t size = fFiles[fListIndex].Size;
+    const int64_t done = fListBytesDone + size * Value / 100;
+    Progress->SetPosition(fListBytes > 0 ? static_cast<int>(done * 100 / fListBytes) : 0);
 }
 
 void TfrmMain::ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled, const std::string& Reason) {
-    // A job stopped by closing the window has nothing to report: its output was left as it was.
+    if (fListRunning) {
+        // A file of the list: its row tells; the rest go on.
+        TListFile& f = fFiles[fListIndex];
+        f.State = Cancelled ? TFileState::Cancelled : Success ? TFileState::Done : TFileState::Failed;
+        f.Result = Cancelled ? "stopped; nothing written" : Success ? (ModeEncrypt ? "encrypted" : "decrypted")
+                                                                    : (Reason.empty() ? "failed" : Reason);
+        fListBytesDone += f.Size;
+        UpdateRow(fListIndex);
+        return;
+    }
+    // A job stopped by Cancel or by closing the window has nothing to report: its output was
+    // left as it was.
     if (Cancelled)
         return;
+    const std::string text =
+        Success ? (ModeEncrypt ? "File encrypted" : "File Decrypted") : "An error occurred while processing the file";
+    Notify(text);
     if (Success)
-        MessageDlg(ModeEncrypt ? "File encrypted" : "File Decrypted", mtInformation, mbOK);
+        MessageDlg(text, mtInformation, mbOK);
     else
-        MessageDlg(WithReason("An error occurred while processing the file", Reason), mtError, mbOK);
+        MessageDlg(WithReason(text, Reason), mtError, mbOK);
+}
+
+void TfrmMain::Notify(const std::string& Summary) {
+    // Someone who went to another window while the job ran hears that it is over.
+    if (!IsActiveWindow())
+        NotifyDesktop("Lockvane", Summary);
 }
 
 void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
+    if (fListRunning) {
+        fJob = nullptr;
+        if (fCancelled)
+            FinishList(true);
+        else
+            StartNextFile();
+        return;
+    }
+    btnCancel->SetVisible(false);
     for (TControl* c : std::initializer_list<TControl*>{boxInputFile, boxOutputFile, cbxCipher, cbxHash, boxPassphrase,
-                                                        boxConfirmPassphrase, btnInputBrowse, btnOutputBrowse})
+                                                        boxConfirmPassphrase, btnInputBrowse, btnOutputBrowse,
+                                                        btnClearList})
         c->SetEnabled(true);
     btnEncrypt->SetEnabled(EncryptWasEnabled);
     btnDecrypt->SetEnabled(DecryptWasEnabled);
@@ -533,12 +774,16 @@ void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
         SetActiveControl(fFocusBeforeJob);
     fFocusBeforeJob = nullptr;
     fJob = nullptr;
+    ShowStrength();
+    // Files handed over while the job ran.
+    for (auto& [operands, decrypt] : std::exchange(fWaitingFiles, {}))
+        TakeFiles(operands, decrypt);
 }
 
 void TfrmMain::DisableInputs() {
     for (TControl* c : std::initializer_list<TControl*>{boxInputFile, boxOutputFile, cbxCipher, cbxHash, boxPassphrase,
                                                         boxConfirmPassphrase, btnInputBrowse, btnOutputBrowse,
-                                                        btnEncrypt, btnDecrypt})
+                                                        btnEncrypt, btnDecrypt, btnClearList})
         c->SetEnabled(false);
 }
 
@@ -553,7 +798,7 @@ void TfrmMain::FormCloseQuery(TComponent* /*Sender*/, bool& CanClose) {
         CanClose = false;
         return;
     }
-    if (gJobBusy) {
+    if (gJobBusy || fListRunning) {
         fClosing = true;
         // Quitting stops the job and loses its output: Enter means No.
         if (MessageDlg("application is working ! Are you sure you want to quit ?", mtConfirmation, mbYesNo, mrNo) !=
@@ -564,6 +809,7 @@ void TfrmMain::FormCloseQuery(TComponent* /*Sender*/, bool& CanClose) {
         }
         // The job may have ended while the question was open. While its completion has not
         // run, the job object still exists.
+        fCancelled = true;
         if (gJobBusy && fJob)
             fJob->RequestCancel();
     }
@@ -576,7 +822,7 @@ void TfrmMain::FormCloseQuery(TComponent* /*Sender*/, bool& CanClose) {
 void TfrmMain::WaitForJob() {
     // Keeps handling messages, so that progress and the job's completion can run, until the
     // busy flag is clear and the completion has run.
-    while (gJobBusy || fJob) {
+    while (gJobBusy || fJob || fListRunning) {
         if (Application)
             Application->ProcessMessagesFor(10);
     }
@@ -592,11 +838,20 @@ void TfrmMain::AppMessage(TMessage& Msg, bool& Handled) {
     TWinControl* target = FindVCLWindow(Msg.Window->ClientToScreen(Msg.DropPoint));
     if (!target || target->Tag != 1)
         return;
+    // Several files, a folder, or a file for the list: the list takes them all.
+    if (Msg.DroppedFiles.size() > 1 || ManyFiles() || IsExistingFolder(Msg.DroppedFiles.front())) {
+        if (!ManyFiles()) {
+            boxPassphrase->SetText("");
+            boxConfirmPassphrase->SetText("");
+        }
+        TakeFiles(Msg.DroppedFiles, std::nullopt);
+        return;
+    }
     const std::string name = Msg.DroppedFiles.front();
     CurrentDir = ExtractFilePath(name);
     boxInputFile->SetText(name);
-    boxInputFileExit(this);
     boxOutputFile->SetText(DroppedOutputName(name));
+    boxInputFileExit(this);
     bEnc = false;
     bDec = false;
     boxPassphrase->SetText("");
@@ -604,4 +859,240 @@ void TfrmMain::AppMessage(TMessage& Msg, bool& Handled) {
     // Clearing boxes that were already empty changes nothing, so the buttons are settled here.
     boxPassphraseChange(this);
     Progress->SetPosition(0);
+}
+
+void TfrmMain::btnCancelClick(TComponent* /*Sender*/) {
+    // The job stops after the chunk in progress, removes its temporary and leaves an existing
+    // target as it was; the files of the list after it are not started. The window stays.
+    if (!fJob && !fListRunning)
+        return;
+    fCancelled = true;
+    btnCancel->SetEnabled(false);
+    if (fJob)
+        fJob->RequestCancel();
+}
+
+void TfrmMain::btnClearListClick(TComponent* /*Sender*/) {
+    // Back to the window for one file; the list's files are left as they are.
+    if (fJob || fListRunning)
+        return;
+    fFiles.clear();
+    lstFiles->Clear();
+    grpFiles->SetVisible(false);
+    grpInput->SetVisible(true);
+    grpOutput->SetVisible(true);
+    boxInputFile->SetText("");
+    boxOutputFile->SetText("");
+    dblInputFileSize->SetCaption(FileSizeText(""));
+    fDecidedInput.clear();
+    bEnc = bDec = false;
+    boxPassphraseChange(this);
+    Progress->SetPosition(0);
+    SetActiveControl(boxInputFile);
+}
+
+void TfrmMain::TakeCommandLine(const std::vector<std::string>& Arguments, const std::string& WorkingFolder,
+                               const std::string& ActivationToken) {
+    const std::vector<std::string> args = AbsoluteArguments(Arguments, WorkingFolder);
+    if (auto many = ManyFileStart(args)) {
+        TakeFiles(many->Operands, many->Decrypt);
+    } else if (!args.empty()) {
+        if (auto pre = CommandLinePreselection(args[0], args.size() > 1 ? args[1] : std::string()))
+            TakeFiles({pre->InputFile}, pre->Decrypt);
+    }
+    BringToFront(ActivationToken);
+}
+
+void TfrmMain::TakeFiles(const std::vector<std::string>& Operands, std::optional<bool> Decrypt) {
+    if (gJobBusy || fJob || fListRunning) {
+        fWaitingFiles.emplace_back(Operands, Decrypt);
+        return;
+    }
+    std::vector<std::string> problems;
+    const std::vector<TManyFileItem> found = ManyFileItems(Operands, true, TFileFormat::Legacy, true, std::nullopt, problems);
+    // What the window holds already stays: the list, or the file in the input box.
+    std::vector<std::string> inputs;
+    for (const TListFile& f : fFiles)
+        inputs.push_back(f.Input);
+    if (inputs.empty() && IsExistingFile(boxInputFile->Text()))
+        inputs.push_back(boxInputFile->Text());
+    std::set<std::string> seen(inputs.begin(), inputs.end());
+    for (const TManyFileItem& item : found)
+        if (seen.insert(item.Input).second)
+            inputs.push_back(item.Input);
+    if (!problems.empty()) {
+        std::string text = "Some of the files cannot be taken:";
+        for (const std::string& p : problems)
+            text += "\n" + p;
+        MessageDlg(text, mtWarning, mbOK);
+    }
+    if (inputs.empty())
+        return;
+    if (Decrypt) {
+        bDec = *Decrypt;
+        bEnc = !*Decrypt;
+    } else {
+        bEnc = bDec = false;
+    }
+    if (inputs.size() == 1 && !ManyFiles()) {
+        // One file: the window as a preselection opens it.
+        boxInputFile->SetText(inputs[0]);
+        boxOutputFile->SetText(DefaultOutputName(inputs[0], Decrypt ? !*Decrypt : !LooksEncryptedName(inputs[0])));
+        dblInputFileSize->SetCaption(FileSizeText(inputs[0]));
+        fDecidedInput = inputs[0];
+        CurrentDir = ExtractFilePath(inputs[0]);
+    } else {
+        std::vector<TListFile> files;
+        for (const std::string& input : inputs) {
+            TListFile f;
+            f.Input = input;
+            f.Size = SizeOf(input);
+            f.Output = DefaultOutputName(input, Decrypt ? !*Decrypt : !LooksEncryptedName(input));
+            for (const TListFile& old : fFiles)
+                if (old.Input == input)
+                    f = old;
+            files.push_back(std::move(f));
+        }
+        fFiles = std::move(files);
+        CurrentDir = ExtractFilePath(fFiles.front().Input);
+        ShowList();
+    }
+    boxPassphraseChange(this);
+    Progress->SetPosition(0);
+}
+
+void TfrmMain::ShowList() {
+    grpInput->SetVisible(false);
+    grpOutput->SetVisible(false);
+    grpFiles->SetVisible(true);
+    grpFiles->SetCaption("Files (" + std::to_string(fFiles.size()) + ")");
+    lstFiles->Clear();
+    for (const TListFile& f : fFiles)
+        lstFiles->AddRow({BaseName(f.Input), GroupThousands(std::to_string(f.Size)), StateText(f.State),
+                          f.Result, BaseName(f.Output)});
+}
+
+void TfrmMain::UpdateRow(size_t Row) {
+    const TListFile& f = fFiles[Row];
+    lstFiles->SetCell(static_cast<int>(Row), colState, StateText(f.State));
+    lstFiles->SetCell(static_cast<int>(Row), colResult, f.Result);
+    lstFiles->SetCell(static_cast<int>(Row), colOutput, BaseName(f.Output));
+    lstFiles->ShowRow(static_cast<int>(Row));
+}
+
+void TfrmMain::RunList(bool ModeEncrypt) {
+    auto* hash = dynamic_cast<TDCP_hash*>(cbxHash->ItemObject(cbxHash->ItemIndex()));
+    auto* cipher = dynamic_cast<TDCP_cipher*>(cbxCipher->ItemObject(cbxCipher->ItemIndex()));
+    if (!cipher || !hash || fFiles.empty())
+        return;
+    // Every file in the direction chosen now, named by the job's rule beside it.
+    for (TListFile& f : fFiles) {
+        f.Output = DefaultOutputName(f.Input, ModeEncrypt);
+        f.Size = SizeOf(f.Input);
+        f.State = TFileState::Waiting;
+        f.Result.clear();
+    }
+    // The pair is checked on the first file: all of them were encrypted alike, or the list was
+    // put together by mistake, which the rows then show.
+    if (!ModeEncrypt && IsExistingFile(fFiles.front().Input) && !ConfirmDecryption(fFiles.front().Input))
+        return;
+    if (ModeEncrypt && !ConfirmStrength())
+        return;
+    // Existing outputs: one question for the whole list.
+    size_t existing = 0;
+    for (const TListFile& f : fFiles)
+        existing += IsExistingFile(f.Output) ? 1 : 0;
+    fListReplace = false;
+    if (existing > 0) {
+        const std::string text = existing == 1 ? "1 output file already exists." :
+                                                 std::to_string(existing) + " output files already exist.";
+        switch (MessageDlg(text + " Replace them?\nNo skips those files.", mtConfirmation, mbYesNoCancel, mrNo)) {
+            case mrYes:
+                fListReplace = true;
+                break;
+            case mrNo:
+                for (TListFile& f : fFiles)
+                    if (IsExistingFile(f.Output)) {
+                        f.State = TFileState::Skipped;
+                        f.Result = "output exists";
+                    }
+                break;
+            default:
+                return;
+        }
+    }
+    fListBytes = 0;
+    for (const TListFile& f : fFiles)
+        if (f.State == TFileState::Waiting)
+            fListBytes += f.Size;
+    for (size_t i = 0; i < fFiles.size(); ++i)
+        UpdateRow(i);
+    fListEncrypt = ModeEncrypt;
+    // Every file of the list gets the passphrase as it is now, whatever happens to the boxes.
+    fListPassphrase = boxPassphrase->WideText();
+    fListBytesDone = 0;
+    fListIndex = 0;
+    fCancelled = false;
+    fFocusBeforeJob = nullptr;
+    fListRunning = true;
+    lstFiles->SetEnabled(true);
+    StartNextFile();
+}
+
+void TfrmMain::StartNextFile() {
+    if (fCancelled) {
+        FinishList(true);
+        return;
+    }
+    // The job that ended may still be on its way out.
+    if (gJobBusy || fJob) {
+        CallLater(5, [this] { StartNextFile(); });
+        return;
+    }
+    while (fListIndex < fFiles.size() && fFiles[fListIndex].State != TFileState::Waiting)
+        ++fListIndex;
+    if (fListIndex >= fFiles.size()) {
+        FinishList(false);
+        return;
+    }
+    TListFile& f = fFiles[fListIndex];
+    f.State = TFileState::Working;
+    UpdateRow(fListIndex);
+    auto* hash = dynamic_cast<TDCP_hash*>(cbxHash->ItemObject(cbxHash->ItemIndex()));
+    auto* cipher = dynamic_cast<TDCP_cipher*>(cbxCipher->ItemObject(cbxCipher->ItemIndex()));
+    fReplaceOutput = fListReplace;
+    StartJob(fListEncrypt, f.Input, f.Output, cipher, hash, fListPassphrase);
+}
+
+void TfrmMain::FinishList(bool Cancelled) {
+    fListRunning = false;
+    SecureZero(fListPassphrase.data(), fListPassphrase.capacity() * sizeof(char16_t));
+    fListPassphrase.clear();
+    // Nothing runs any more while the summary is up.
+    btnCancel->SetVisible(false);
+    size_t done = 0, failed = 0, skipped = 0;
+    for (size_t i = 0; i < fFiles.size(); ++i) {
+        TListFile& f = fFiles[i];
+        if (f.State == TFileState::Waiting || f.State == TFileState::Working) {
+            f.State = TFileState::Cancelled;
+            f.Result = "not started";
+            UpdateRow(i);
+        }
+        done += f.State == TFileState::Done;
+        failed += f.State == TFileState::Failed;
+        skipped += f.State == TFileState::Skipped;
+    }
+    if (!Cancelled) {
+        std::string summary = Files(done) + (fListEncrypt ? " encrypted" : " decrypted");
+        if (failed)
+            summary += ", " + std::to_string(failed) + " failed";
+        if (skipped)
+            summary += ", " + std::to_string(skipped) + " skipped";
+        Progress->SetPosition(100);
+        Notify(summary);
+        MessageDlg(failed ? summary + "\nThe list shows why." : summary, failed ? mtError : mtInformation, mbOK);
+    }
+    const bool passphraseTyped = !boxPassphrase->WideText().empty();
+    RestoreControls(passphraseTyped && boxPassphrase->WideText() == boxConfirmPassphrase->WideText() && !bDec,
+                    passphraseTyped && !bEnc);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,47 @@ public:
     TWebLabel* sWebLabel1;
     TWebLabel* sWebLabel2;
     TProgressBar* Progress;
+    // Shown while a job or a list of files runs.
+    TFlatButton* btnCancel;
+    // The passphrase's strength while it is typed for encrypting.
+    TLevelBar* barStrength;
+    TLabel* lblStrength;
+    // With more than one input: the list of files in place of the input and output boxes.
+    TGroupBox* grpFiles;
+    TListView* lstFiles;
+    TFlatButton* btnClearList;
+
+    // A file of the list.
+    enum class TFileState { Waiting, Working, Done, Failed, Skipped, Cancelled };
+    struct TListFile {
+        std::string Input;
+        std::string Output;
+        int64_t Size = 0;
+        TFileState State = TFileState::Waiting;
+        std::string Result;  // what happened to it, in words
+    };
+    // Columns of the list.
+    enum { colName, colSize, colState, colResult, colOutput };
+    const std::vector<TListFile>& ListFiles() const { return fFiles; }
+    // The list is shown (more than one input).
+    bool ManyFiles() const { return !fFiles.empty(); }
+
+    // Files (and folders, taken file by file) for the window: more than one gives the list, one
+    // the input box as a preselection does. Decrypt chooses the direction when given. While a
+    // job runs they wait for it to end.
+    void TakeFiles(const std::vector<std::string>& Operands, std::optional<bool> Decrypt);
+    // Another start's command line (the files of a verb used while the window is open).
+    void TakeCommandLine(const std::vector<std::string>& Arguments, const std::string& WorkingFolder,
+                         const std::string& ActivationToken);
 
     // Started from the command line to encrypt (bEnc) or to decrypt (bDec) a given file.
     bool bEnc = false;
     bool bDec = false;
     // Where both file dialogs open, with a trailing "/".
     std::string CurrentDir;
+    // Whether a weak passphrase is asked about before encrypting (tests of other behaviour
+    // turn the question off).
+    bool AskAboutWeakPassphrase = true;
 
     // Handlers.
     void FormCreate(TComponent* Sender);
@@ -64,6 +100,10 @@ public:
     void btnEncryptClick(TComponent* Sender);
     void btnDecryptClick(TComponent* Sender);
     void btnCloseClick(TComponent* Sender);
+    // Cancel or Escape: stops the running job (and the rest of the list); the window stays.
+    void btnCancelClick(TComponent* Sender);
+    // Leaves the list for the window of one file.
+    void btnClearListClick(TComponent* Sender);
     // The running job's progress; called on the job's thread.
     void Pourcentage(const void* Sender, int32_t Value);
     void AppMessage(TMessage& Msg, bool& Handled);
@@ -84,7 +124,7 @@ public:
     void RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) override;
 
     // A job was started and its completion has not run yet.
-    bool JobInFlight() const { return fJob != nullptr; }
+    bool JobInFlight() const { return fJob != nullptr || fListRunning; }
     // SIGTERM or SIGHUP: cancel the job, wait for it, close.
     void EndRequested();
 
@@ -97,8 +137,36 @@ private:
     bool StartJob(bool ModeEncrypt, const std::string& InputFile, const std::string& OutputFile, TDCP_cipher* Cipher,
                   TDCP_hash* Hash, const std::u16string& Passphrase);
     void WaitForJob();
+    // The direction and the output name proposed for a new input.
+    void NewInput(const std::string& Name);
+    void ShowStrength();
+    // A weak passphrase before encrypting: asks once; false when the user declined.
+    bool ConfirmStrength();
+    void RestoreChoices();
+    void KeepChoices();
+    void ShowList();
+    void UpdateRow(size_t Row);
+    void RunList(bool ModeEncrypt);
+    void StartNextFile();
+    void FinishList(bool Cancelled);
+    void Notify(const std::string& Summary);
 
     TThreadTaf* fJob = nullptr;
+    bool fCancelled = false;
+    // The user chose to encrypt with the weak passphrase in the boxes; cleared when it changes.
+    bool fWeakAccepted = false;  // Cancel was pressed for the job (or list) that runs
+    // The last input the direction was decided for.
+    std::string fDecidedInput;
+    std::vector<TListFile> fFiles;
+    bool fListRunning = false;
+    bool fListEncrypt = true;
+    bool fListReplace = false;
+    std::u16string fListPassphrase;  // for every file of the running list; wiped when it ends
+    size_t fListIndex = 0;
+    int64_t fListBytes = 0;     // of the files to do
+    int64_t fListBytesDone = 0;  // of those done
+    // Files handed over while a job ran, taken when it ends.
+    std::vector<std::pair<std::vector<std::string>, std::optional<bool>>> fWaitingFiles;
     bool fReplaceOutput = false;  // the answer to "Overwrite?" for the job about to start
     bool fClosing = false;
     // Where the keyboard was when the job started; it goes back there when the job is over.

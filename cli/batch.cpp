@@ -20,7 +20,9 @@
 #include "cli/file_jobs.h"
 #include "cli/signals.h"
 #include "job/FileJob.h"
+#include "job/FileNames.h"
 #include "job/OutputFile.h"
+#include "job/ManyFiles.h"
 #include "job/OutputName.h"
 #include "platform/CpuBudget.h"
 #include "platform/Paths.h"
@@ -34,26 +36,6 @@ struct TBatchItem {
     std::string output;
     int64_t size = 0;
 };
-
-// The last part of a name, a folder's given with or without its final "/".
-std::string LastComponent(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return ExtractFileName(path);
-}
-
-// Our own temporaries: NAME.lockvane-partial. followed by exactly six letters or digits (see
-// job/OutputFile.cpp). Any other name with the marker in it is a file like any other.
-bool IsOurTemporary(const std::string& name) {
-    const size_t at = name.rfind(kPartialMarker);
-    if (at == std::string::npos || at == 0)
-        return false;
-    const size_t tail = at + std::strlen(kPartialMarker);
-    if (name.size() != tail + 6)
-        return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(tail), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
 
 // The file a name stands for, for comparing names: symbolic links and "." / ".." resolved as far
 // as the path exists.
@@ -165,70 +147,20 @@ void RefuseCollisions(std::vector<TBatchItem>& items, TBatchReport& report, size
 
 // The files to process, in the order given (a folder's files sorted by name), each with its output
 // name. Operands that cannot be processed are reported and skipped.
-std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchReport& report, size_t& refused,
-                                     std::vector<std::string>& skipped) {
-    const bool recursive = a.Flag("--recursive");
-    const std::optional<std::string> target = a.Value("--target-directory");
+std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TFileFormat format, TBatchReport& report,
+                                     size_t& refused, std::vector<std::string>& skipped) {
+    std::vector<std::string> problems;
     std::vector<TBatchItem> items;
-    auto add = [&](const std::string& input, const std::string& relativeFolder) {
-        const std::string name = DefaultOutputName(LastComponent(input), encrypt);
+    for (TManyFileItem& found : ManyFileItems(a.Positionals(), encrypt, format, a.Flag("--recursive"),
+                                              a.Value("--target-directory"), problems, &skipped)) {
         TBatchItem item;
-        item.input = input;
-        if (target) {
-            item.output = JoinPath(JoinPath(*target, relativeFolder), name);
-        } else {
-            item.output = ExtractFilePath(input) + name;
-        }
+        item.input = std::move(found.Input);
+        item.output = std::move(found.Output);
         items.push_back(std::move(item));
-    };
-    for (const std::string& operand : a.Positionals()) {
-        struct stat st {};
-        if (operand != "-" && ::stat(operand.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            if (!recursive) {
-                report.Failed(Quoted(operand) + " is a folder (use -r to process the files in it)");
-                ++refused;
-                continue;
-            }
-            // Under -t the folder keeps its own name, as a recursive copy would.
-            const std::string base = LastComponent(operand);
-            const std::string top = (base == "." || base == ".." || base == "/") ? "" : base;
-            std::vector<std::pair<std::string, std::string>> found;
-            std::error_code ec;
-            fs::recursive_directory_iterator it(operand, fs::directory_options::none, ec), end;
-            if (ec) {
-                report.Failed("cannot read folder " + Quoted(operand) + ": " + ec.message());
-                ++refused;
-                continue;
-            }
-            for (; it != end; it.increment(ec)) {
-                if (ec) {
-                    report.Failed("cannot read folder " + Quoted(operand) + ": " + ec.message());
-                    ++refused;
-                    break;
-                }
-                std::error_code fileEc;
-                if (!it->is_regular_file(fileEc) || it->is_symlink(fileEc))
-                    continue;
-                const std::string path = it->path().string();
-                if (IsOurTemporary(it->path().filename().string())) {
-                    skipped.push_back(path);  // a job's temporary, running or left by a crash
-                    continue;
-                }
-                const std::string rel = it->path().parent_path().lexically_relative(operand).string();
-                found.emplace_back(path, JoinPath(top, rel == "." ? "" : rel));
-            }
-            std::sort(found.begin(), found.end());
-            for (const auto& [path, rel] : found)
-                add(path, rel);
-            continue;
-        }
-        if (operand == "-") {
-            report.Failed("'-' (standard input) takes the two-operand form: INPUT OUTPUT");
-            ++refused;
-            continue;
-        }
-        add(operand, "");
     }
+    for (const std::string& problem : problems)
+        report.Failed(problem);
+    refused += problems.size();
     return items;
 }
 
@@ -282,7 +214,8 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
     TBatchReport report(settings.encrypt, 0, 0);
     size_t refused = 0;
     std::vector<std::string> skipped;
-    std::vector<TBatchItem> candidates = CollectItems(a, settings.encrypt, report, refused, skipped);
+    std::vector<TBatchItem> candidates =
+        CollectItems(a, settings.encrypt, settings.format, report, refused, skipped);
     for (const std::string& path : skipped)
         std::fprintf(stderr, "lockvane-cli: skipped %s: an unfinished output of lockvane (NAME%sXXXXXX)\n",
                      Quoted(path).c_str(), kPartialMarker);
@@ -334,6 +267,8 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
     TBatchReport progress(settings.encrypt, items.size(), totalBytes);
     TStopOnSignals stop;
     std::atomic<size_t> next{0};
+    // One Argon2 derivation serves the run: its authenticated outputs share a salt and settings.
+    const auto keyCache = std::make_shared<TKeyStretchCache>();
     auto worker = [&]() {
         std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
         std::unique_ptr<TDCP_hash> hash(settings.hash->Create());
@@ -353,6 +288,10 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
             params.OutputFile = item.output;
             params.CodePage = settings.codepage;
             params.ReplaceExisting = settings.force;
+            params.Format = settings.format;
+            params.KeyStretching = settings.keyStretching;
+            params.MemoryLimitKiB = settings.memoryLimitKiB;
+            params.KeyCache = keyCache;
             params.RefuseNoise = !settings.encrypt && !settings.anyway;
             params.Passphrase = passphrase;
             int64_t reported = 0;

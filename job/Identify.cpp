@@ -12,6 +12,7 @@
 
 #include "crypto/cipher/blockcipher.h"
 #include "job/FileJob.h"
+#include "job/LegacyFormat.h"
 #include "platform/CodePage.h"
 #include "platform/CpuBudget.h"
 #include "platform/WorkerThread.h"
@@ -20,18 +21,8 @@
 
 namespace {
 
-constexpr size_t kSaltBytes = 8;
+constexpr size_t kSaltBytes = kLegacySaltSize;
 constexpr size_t kLongestHeader = kSaltBytes + 16;
-
-
-// Hash(salt || passphrase bytes) into digest, which must hold HashSize / 8 bytes. Burns the hash.
-void DeriveDigest(TDCP_hash& hash, const uint8_t* salt, const std::string& passBytes, uint8_t* digest) {
-    hash.Init();
-    hash.Update(salt, kSaltBytes);
-    hash.UpdateStr(passBytes);
-    hash.Final(digest);
-    hash.Burn();
-}
 
 // Decrypts what follows the cipher's header with the key taken from digest, judges it, and
 // leaves the cipher burned and plain wiped. plain is a buffer of kVerdictHeadBytes reused from
@@ -121,7 +112,7 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
         return TVerdict{};
     }
     secrets.digest.assign(static_cast<size_t>(Hash.HashSize() / 8), 0);
-    DeriveDigest(Hash, file, secrets.passBytes, secrets.digest.data());
+    LegacyDigest(Hash, file, secrets.passBytes, secrets.digest.data());
     return DecryptAndJudge(file, Size, Cipher, secrets.digest.data(), JobKeyBits(Cipher, Hash), Describe,
                            secrets.plain);
 }
@@ -151,7 +142,7 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
     }
     secrets.digest.assign(digestBytes, 0);
     for (size_t h = 0; h < hashes.size(); ++h)
-        DeriveDigest(*hashes[h], file, secrets.passBytes, secrets.digest.data() + digestAt[h]);
+        LegacyDigest(*hashes[h], file, secrets.passBytes, secrets.digest.data() + digestAt[h]);
     SecureZero(secrets.passBytes.data(), secrets.passBytes.capacity());
 
     // The pairs spread over the processors this process may use: each worker takes the next pair

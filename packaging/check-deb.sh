@@ -25,14 +25,25 @@ for f in usr/bin/lockvane usr/bin/lockvane-cli usr/share/doc/lockvane/copyright 
     usr/share/kio/servicemenus/EncryptWithLockvane.desktop usr/share/kio/servicemenus/DecryptWithLockvane.desktop \
     usr/share/nemo/actions/EncryptWithLockvane.nemo_action usr/share/nemo/actions/DecryptWithLockvane.nemo_action \
     usr/share/file-manager/actions/EncryptWithLockvane.desktop \
-    usr/share/file-manager/actions/DecryptWithLockvane.desktop; do
+    usr/share/file-manager/actions/DecryptWithLockvane.desktop \
+    usr/share/Thunar/sendto/lockvane-EncryptWithLockvane.desktop \
+    usr/share/Thunar/sendto/lockvane-DecryptWithLockvane.desktop \
+    usr/share/nautilus-python/extensions/lockvane.py \
+    usr/share/icons/hicolor/scalable/apps/lockvane-encrypt.svg \
+    usr/share/icons/hicolor/scalable/apps/lockvane-decrypt.svg; do
     grep -qx "./$f" "$work/contents" || fail "$f is not in the package"
 done
 
 dpkg-deb -x "$deb" "$work/root"
-# The verbs start the program where the package puts it.
-grep -q '^Exec="/usr/bin/lockvane" %f "/encrypt"$' "$work/root/usr/share/kio/servicemenus/EncryptWithLockvane.desktop" ||
+# The verbs start the program where the package puts it, with the whole selection.
+grep -q '^Exec="/usr/bin/lockvane" %F "/encrypt"$' "$work/root/usr/share/kio/servicemenus/EncryptWithLockvane.desktop" ||
     fail "the Dolphin verb does not start /usr/bin/lockvane"
+grep -q '^Exec="/usr/bin/lockvane" %F "/decrypt"$' "$work/root/usr/share/Thunar/sendto/lockvane-DecryptWithLockvane.desktop" ||
+    fail "Thunar's Send To entry does not start /usr/bin/lockvane"
+grep -q "'/usr/bin/lockvane'" "$work/root/usr/share/nautilus-python/extensions/lockvane.py" ||
+    fail "the GNOME Files extension does not start /usr/bin/lockvane"
+# The extension needs its loader, which the package recommends.
+dpkg-deb -f "$deb" Recommends | grep -q 'python3-nautilus' || fail "Recommends lacks python3-nautilus"
 # The menu entry claims the authenticated format's type and nothing else: it must not become the
 # handler of unknown files. The type itself and its icon come with the package.
 mimetypes=$(grep '^MimeType=' "$work/root/usr/share/applications/"*.desktop || true)

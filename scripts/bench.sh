@@ -11,3 +11,5 @@ for b in build-bench/bench/*_bench; do
 done
 echo "== bench/job_vs_peers.sh (whole processes on /dev/shm)"
 bash bench/job_vs_peers.sh build-bench/lockvane-cli
+echo "== bench/authenticated_vs_age.sh (authenticated files against age, and the key stretching presets)"
+bash bench/authenticated_vs_age.sh build-bench/lockvane-cli

@@ -75,6 +75,17 @@ std::vector<fs::path> ConfigDirs() {
     return dirs;
 }
 
+std::vector<fs::path> DataDirs() {
+    std::vector<fs::path> dirs;
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    std::stringstream list(value && *value ? value : "/usr/local/share:/usr/share");
+    std::string dir;
+    while (std::getline(list, dir, ':'))
+        if (!dir.empty() && dir[0] == '/')
+            dirs.emplace_back(dir);
+    return dirs;
+}
+
 std::string MarkerLine(const std::string& Verb) {
     return kMarkerKey + Verb;
 }

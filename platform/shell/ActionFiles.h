@@ -14,6 +14,9 @@ std::filesystem::path DataHome();
 std::filesystem::path ConfigHome();
 // The system's configuration folders ($XDG_CONFIG_DIRS, default /etc/xdg), most important first.
 std::vector<std::filesystem::path> ConfigDirs();
+// The system's data folders ($XDG_DATA_DIRS, default /usr/local/share and /usr/share), most
+// important first.
+std::vector<std::filesystem::path> DataDirs();
 
 // The marker line of the verb's files, "X-Lockvane-Shell-Verb=<verb>".
 std::string MarkerLine(const std::string& Verb);

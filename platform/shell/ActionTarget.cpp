@@ -28,6 +28,17 @@ bool TVerbFileTarget::Has(const std::string& Verb) const {
     return IsOurs(UserFile(Verb), MarkerLine(Verb));
 }
 
+fs::path TVerbFileTarget::CoveredBy(const TShellVerbAction& Action) const {
+    if (!fFormat.ListsBoth)
+        return {};
+    for (const fs::path& dir : DataDirs()) {
+        const fs::path file = dir / RelativePath(Action.Verb);
+        if (IsOurs(file, MarkerLine(Action.Verb)))
+            return file.parent_path();
+    }
+    return {};
+}
+
 TActionFile TVerbFileTarget::SystemWideFile(const TShellVerbAction& Action, const std::string& Label) const {
     return {RelativePath(Action.Verb).string(), fFormat.Content(Action, Label)};
 }

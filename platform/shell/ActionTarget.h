@@ -29,6 +29,9 @@ public:
     virtual bool Remove(const std::string& Verb, std::vector<std::filesystem::path>& Folders) const = 0;
     // Whether the file manager holds an action of the verb.
     virtual bool Has(const std::string& Verb) const = 0;
+    // Where an action for all users is that the file manager shows beside the user's own (so
+    // that the user's would be a second entry); empty when there is none.
+    virtual std::filesystem::path CoveredBy(const TShellVerbAction&) const { return {}; }
 };
 
 // A format that keeps each verb's action in a file of its own below a data folder, named for the
@@ -41,6 +44,8 @@ struct TVerbFileFormat {
     mode_t Mode;
     const char* Name;  // the format's name in messages
     std::string (*Content)(const TShellVerbAction& Action, const std::string& Label);
+    // The file manager lists a system file and the user's file of the same name both.
+    bool ListsBoth = false;
 };
 
 class TVerbFileTarget : public TActionTarget {
@@ -52,6 +57,7 @@ public:
     bool Install(const TShellVerbAction& Action, const std::string& Label) const override;
     bool Remove(const std::string& Verb, std::vector<std::filesystem::path>& Folders) const override;
     bool Has(const std::string& Verb) const override;
+    std::filesystem::path CoveredBy(const TShellVerbAction& Action) const override;
     // The verb's file for all users, its path relative to a system data folder.
     TActionFile SystemWideFile(const TShellVerbAction& Action, const std::string& Label) const;
 

@@ -135,7 +135,7 @@ std::string ShellQuoteFieldText(const std::string& Text) {
 }
 
 std::string DesktopExec(const TShellVerbAction& Action) {
-    return JoinCommand(Action.Command, "%f", [](const std::string& t) { return DesktopQuote(EscapePercent(t)); });
+    return JoinCommand(Action.Command, "%F", [](const std::string& t) { return DesktopQuote(EscapePercent(t)); });
 }
 
 std::string Lines(std::initializer_list<std::string> Each) {

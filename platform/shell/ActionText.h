@@ -41,7 +41,8 @@ std::string JoinCommand(const std::vector<TShellVerbArgument>& Command, const st
 // A literal argument of a command that is split like a shell after its field codes (started by
 // '%') have been replaced, as Nemo and Thunar do.
 std::string ShellQuoteFieldText(const std::string& Text);
-// The Exec value of the desktop-entry formats: every literal argument quoted, %f for the file.
+// The Exec value of the desktop-entry formats: every literal argument quoted, %F for the
+// selected files.
 std::string DesktopExec(const TShellVerbAction& Action);
 
 // The lines of a file, each ended by a line break.

@@ -1,6 +1,8 @@
 // Dolphin (and the rest of KDE) reads service menus: desktop entries of type Service below
 // kio/servicemenus, which Dolphin runs only while they are executable.
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "platform/shell/ActionFiles.h"
 #include "platform/shell/ActionTarget.h"
@@ -18,10 +20,18 @@ std::string DesktopActionId(const std::string& verb) {
 
 std::string DolphinContent(const TShellVerbAction& a, const std::string& label) {
     const std::string id = DesktopActionId(a.Verb);
-    return Lines({"[Desktop Entry]", "Type=Service", "MimeType=all/allfiles;", "Actions=" + id + ";",
-                  "X-KDE-ServiceTypes=KonqPopupMenu/Plugin", "X-KDE-Priority=TopLevel", MarkerLine(a.Verb), "",
-                  "[Desktop Action " + id + "]", "Name=" + KeyFileEscape(label),
-                  "Exec=" + KeyFileEscape(DesktopExec(a))});
+    // Every file and folder; %F passes the whole selection to one start.
+    std::vector<std::string> lines = {"[Desktop Entry]", "Type=Service", "MimeType=all/allfiles;inode/directory;",
+                                      "Actions=" + id + ";", "X-KDE-ServiceTypes=KonqPopupMenu/Plugin",
+                                      "X-KDE-Priority=TopLevel", MarkerLine(a.Verb), "",
+                                      "[Desktop Action " + id + "]", "Name=" + KeyFileEscape(label)};
+    if (!a.Icon.empty())
+        lines.push_back("Icon=" + KeyFileEscape(a.Icon));
+    lines.push_back("Exec=" + KeyFileEscape(DesktopExec(a)));
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
 }
 
 }  // namespace

@@ -9,8 +9,10 @@ namespace {
 // '%' starts a parameter in this format's labels too.
 std::string ActionsContent(const TShellVerbAction& a, const std::string& label) {
     const std::string text = KeyFileEscape(EscapePercent(label));
-    return Lines({"[Desktop Entry]", "Type=Action", "Name=" + text, "Tooltip=" + text, "Profiles=default;",
-                  MarkerLine(a.Verb), "", "[X-Action-Profile default]", "MimeTypes=all/allfiles;",
+    // Any selection of files and folders (all/all), passed whole (%F) to one start.
+    return Lines({"[Desktop Entry]", "Type=Action", "Name=" + text, "Tooltip=" + text,
+                  "Icon=" + KeyFileEscape(a.Icon), "Profiles=default;", MarkerLine(a.Verb), "",
+                  "[X-Action-Profile default]", "MimeTypes=all/all;", "SelectionCount=>0",
                   "Exec=" + KeyFileEscape(DesktopExec(a))});
 }
 

@@ -64,6 +64,12 @@ public:
         }
     }
 
+    // The last step was left to the action for all users at Place.
+    void MarkCovered(const std::string& Place) {
+        fSteps.back().Covered = true;
+        fSteps.back().Place = Place;
+    }
+
     void Finish() const {
         TFailures failures;
         for (const TActionStep& s : fSteps) {
@@ -122,6 +128,7 @@ void InstallFileManagerActions(const TShellVerbAction& Action) {
     const std::string label = CleanLabel(Action.Label, Action.Verb);
     const bool textOk = CommandFitsTextFormat(Action);
     TSteps steps(true, Action.Verb);
+    std::string covered;
     for (const TActionTarget* target : Targets()) {
         steps.Run(
             target->Manager(), [&] { return target->Place(Action.Verb); },
@@ -133,8 +140,19 @@ void InstallFileManagerActions(const TShellVerbAction& Action) {
                     throw EShellActionError(std::string("the command holds characters that cannot be written in ") +
                                             target->TextFormatName());
                 }
+                // Where the file manager would list the user's copy beside the system's action,
+                // the system's one is all there is.
+                if (const fs::path system = target->CoveredBy(Action); !system.empty()) {
+                    std::vector<fs::path> unused;
+                    target->Remove(Action.Verb, unused);
+                    covered = system.string();
+                    return false;
+                }
                 return target->Install(Action, label);
             });
+        if (!covered.empty())
+            steps.MarkCovered(covered);
+        covered.clear();
     }
     steps.Finish();
 }

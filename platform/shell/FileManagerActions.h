@@ -6,6 +6,9 @@
 //   Thunar       $XDG_CONFIG_HOME/Thunar/uca.xml                      (merged with the user's own)
 // XDG_DATA_HOME defaults to ~/.local/share and XDG_CONFIG_HOME to ~/.config.
 //
+// Each action is offered for one file or several, and for folders (the program takes a folder
+// file by file); the selection is passed in one start. Each shows the verb's icon.
+//
 // Every argument of the command is written in the target format's own quoting, so no character
 // of a program path or of a selected file name can change what runs. Each file carries a marker
 // naming its verb (a key in the .desktop formats, a comment in the script, the unique-id of the
@@ -31,6 +34,7 @@ struct TShellVerbArgument {
 struct TShellVerbAction {
     std::string Verb;                         // the verb's key name (see IsValidVerbName)
     std::string Label;                        // the menu text
+    std::string Icon;                         // the icon's name in the desktop's theme; empty: none
     std::vector<TShellVerbArgument> Command;  // the program first, then its arguments
 };
 
@@ -60,6 +64,9 @@ struct TActionStep {
     bool Install = true;  // true: written; false: removed
     // Install: the action was not there before. Removal: an action was removed.
     bool Changed = false;
+    // Install: the file manager shows the action for all users already (Place), and would show
+    // a copy for the user as a second entry, so none was written (and an older one removed).
+    bool Covered = false;
     std::string Place;                        // the folder, or for Thunar its file
     std::vector<std::string> RemovedFolders;  // folders made for actions, removed once empty
     std::string Error;                        // why the step failed; empty when it did not
@@ -89,3 +96,15 @@ struct TActionFile {
 // Nemo, the readers of file-manager actions). Each has the name and the content that
 // InstallFileManagerActions gives the user's own file.
 std::vector<TActionFile> SystemWideActionFiles(const TShellVerbAction& Action);
+
+// Thunar's "Send To" entries for all users (Thunar/sendto/ below a system data folder): desktop
+// entries that start the command with the selection.
+TActionFile ThunarSendToFile(const TShellVerbAction& Action);
+
+// The GNOME Files (Nautilus) extension for all users, for the python3-nautilus loader: one Python
+// file (nautilus-python/extensions/lockvane.py below a system data folder) that adds every
+// action at the top of the menu of a selection of local files and folders.
+TActionFile NautilusExtensionFile(const std::vector<TShellVerbAction>& Actions);
+// Whether Nautilus's Python loader is installed (tests may answer for it).
+bool NautilusPythonInstalled();
+void SetNautilusPythonProbeForTests(bool (*Probe)());

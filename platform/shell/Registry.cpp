@@ -88,6 +88,13 @@ void TRegistry::CloseKey() {
 void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
     std::string verb;
     const TKind kind = fOpen ? Classify(fCurrent, &verb) : TKind::Invalid;
+    if (fOpen && kind == TKind::Verb && SameName(Name, "Icon")) {
+        TVerb& state = fVerbs[verb];
+        state.Icon = Value;
+        if (state.Command)
+            Publish(verb);
+        return;
+    }
     if (!fOpen || !Name.empty() || (kind != TKind::Verb && kind != TKind::Command))
         throw ERegistryException("Failed to set data for '" + Name + "': only a shell verb's default value can be set");
     TVerb& state = fVerbs[verb];
@@ -96,9 +103,11 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
         Publish(verb);
 }
 
-TShellVerbAction ShellVerbActionOf(const std::string& Verb, const std::string& Label, const std::string& Command) {
+TShellVerbAction ShellVerbActionOf(const std::string& Verb, const std::string& Label, const std::string& Command,
+                                   const std::string& Icon) {
     TShellVerbAction action;
     action.Verb = Verb;
+    action.Icon = Icon;
     // A verb without a menu text shows its key name, as in the shell.
     action.Label = Label.empty() ? Verb : Label;
     for (const std::string& arg : SplitCommandLine(Command)) {
@@ -113,7 +122,7 @@ TShellVerbAction ShellVerbActionOf(const std::string& Verb, const std::string& L
 
 void TRegistry::Publish(const std::string& verb) {
     const TVerb& state = fVerbs.at(verb);
-    InstallFileManagerActions(ShellVerbActionOf(verb, state.Label.value_or(verb), *state.Command));
+    InstallFileManagerActions(ShellVerbActionOf(verb, state.Label.value_or(verb), *state.Command, state.Icon));
 }
 
 bool TRegistry::DeleteKey(const std::string& Key) {

@@ -34,8 +34,9 @@ public:
     bool OpenKey(const std::string& Key, bool CanCreate);
     void CloseKey();
     // Sets a value of the open key. Only the default value (Name empty) of a verb's key or of
-    // its command key has a meaning here; any other write raises ERegistryException, as does a
-    // file manager's action that cannot be written (EShellActionError).
+    // its command key, and a verb key's "Icon" (the icon's name in the desktop's theme), have a
+    // meaning here; any other write raises ERegistryException, as does a file manager's action
+    // that cannot be written (EShellActionError).
     void WriteString(const std::string& Name, const std::string& Value);
     // Deletes a verb's key or its command key (resolved like OpenKey) with everything below it.
     // False if there was nothing to delete.
@@ -45,6 +46,7 @@ private:
     struct TVerb {
         std::optional<std::string> Label;
         std::optional<std::string> Command;
+        std::string Icon;
     };
     enum class TKind { Invalid, Upper, Verb, Command };  // Upper: the root, \* or \*\shell
     TKind Classify(const std::vector<std::string>& path, std::string* verb) const;
@@ -63,4 +65,5 @@ struct TShellVerbAction;
 // The action a verb's two values describe: its menu text (empty: the key name) and its command
 // line, in which "%1" (or "%L") stands for the chosen file. Raises ERegistryException for an
 // empty command.
-TShellVerbAction ShellVerbActionOf(const std::string& Verb, const std::string& Label, const std::string& Command);
+TShellVerbAction ShellVerbActionOf(const std::string& Verb, const std::string& Label, const std::string& Command,
+                                   const std::string& Icon = std::string());

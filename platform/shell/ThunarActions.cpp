@@ -24,14 +24,15 @@ std::string ThunarId(const std::string& verb) {
     return "lockvane-shell-verb-" + verb;
 }
 
-// Thunar replaces %f by the shell-quoted path of the file and splits the result like a shell.
+// Thunar replaces %F by the shell-quoted paths of the selection and splits the result like a
+// shell; the action is offered for files of every kind and for folders.
 std::string ThunarActionXml(const TShellVerbAction& a, const std::string& label) {
-    const std::string command = JoinCommand(a.Command, "%f", ShellQuoteFieldText);
-    return Lines(
-        {"<action>", "\t<name>" + XmlEscape(label) + "</name>", "\t<unique-id>" + ThunarId(a.Verb) + "</unique-id>",
-         "\t<command>" + XmlEscape(command) + "</command>", "\t<description>" + XmlEscape(label) + "</description>",
-         "\t<patterns>*</patterns>", "\t<audio-files/>", "\t<image-files/>", "\t<other-files/>", "\t<text-files/>",
-         "\t<video-files/>", "</action>"});
+    const std::string command = JoinCommand(a.Command, "%F", ShellQuoteFieldText);
+    return Lines({"<action>", "\t<icon>" + XmlEscape(a.Icon) + "</icon>", "\t<name>" + XmlEscape(label) + "</name>",
+                  "\t<unique-id>" + ThunarId(a.Verb) + "</unique-id>", "\t<command>" + XmlEscape(command) + "</command>",
+                  "\t<description>" + XmlEscape(label) + "</description>", "\t<patterns>*</patterns>",
+                  "\t<directories/>", "\t<audio-files/>", "\t<image-files/>", "\t<other-files/>", "\t<text-files/>",
+                  "\t<video-files/>", "</action>"});
 }
 
 const char* const kThunarCreatedComment =
@@ -148,6 +149,18 @@ public:
 const TActionTarget& ThunarActions() {
     static const TThunarActions target;
     return target;
+}
+
+TActionFile ThunarSendToFile(const TShellVerbAction& Action) {
+    if (!IsValidVerbName(Action.Verb))
+        throw EShellActionError("invalid verb name '" + Action.Verb + "'");
+    if (!CommandFitsTextFormat(Action))
+        throw EShellActionError("the command holds characters that cannot be written in a Thunar Send To entry");
+    const std::string label = KeyFileEscape(CleanLabel(Action.Label, Action.Verb));
+    return {"Thunar/sendto/lockvane-" + Action.Verb + ".desktop",
+            Lines({"[Desktop Entry]", "Type=Application", "Version=1.0", "Name=" + label,
+                   "Icon=" + KeyFileEscape(Action.Icon), "Exec=" + KeyFileEscape(DesktopExec(Action)),
+                   MarkerLine(Action.Verb)})};
 }
 
 std::optional<std::string> MergeThunarAction(const std::string& UcaText, const TShellVerbAction& Action) {

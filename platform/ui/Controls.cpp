@@ -18,9 +18,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -299,6 +303,11 @@ bool TControl::Visible() const {
     return w && w->isVisible();
 }
 
+void TControl::SetVisible(bool Value) {
+    if (QWidget* w = Widget())
+        w->setVisible(Value);
+}
+
 void TControl::SetBounds(int Left, int Top, int Width, int Height) {
     if (QWidget* w = Widget())
         w->setGeometry(Left, Top, Width, Height);
@@ -373,6 +382,13 @@ TForm::TForm(TComponent* AOwner)
           new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)) {
     Widget()->installEventFilter(new CloseFilter(Widget(), this));
+    // Escape anywhere in the window; a question or an open list takes its own Escape first.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), Widget());
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, Widget(), [this] {
+        if (OnEscape)
+            OnEscape(this);
+    });
 }
 
 TForm::~TForm() {
@@ -390,6 +406,7 @@ TForm::~TForm() {
 
 void TForm::ReleaseHandlers() {
     OnCloseQuery = nullptr;
+    OnEscape = nullptr;
 }
 
 std::string TForm::Caption() const {
@@ -473,6 +490,27 @@ void TForm::Show() {
 
 void TForm::Close() {
     Widget()->close();
+}
+
+void TForm::CallLater(int Milliseconds, std::function<void()> Call) {
+    QTimer::singleShot(Milliseconds, Widget(), std::move(Call));
+}
+
+bool TForm::IsActiveWindow() const {
+    return Widget()->isActiveWindow();
+}
+
+void TForm::BringToFront(const std::string& ActivationToken) {
+    QWidget* w = Widget();
+    // A Wayland compositor lets a window take the keyboard only with the token the session gave
+    // the start that asked for it; the platform plugin reads it from the environment.
+    if (!ActivationToken.empty() && QGuiApplication::platformName() == QLatin1String("wayland"))
+        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(ActivationToken));
+    if (w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 bool TForm::CloseQuery() {
@@ -629,6 +667,13 @@ void TLabel::SetFocusControl(TWinControl* Control) {
     static_cast<QLabel*>(Widget())->setBuddy(Control ? Control->Widget() : nullptr);
 }
 
+void TLabel::SetWordWrap(int Width) {
+    auto* l = static_cast<QLabel*>(Widget());
+    l->setWordWrap(true);
+    l->setFixedWidth(Width);
+    l->adjustSize();
+}
+
 void TLabel::UpdateAccessibleName() {
     if (!fAccessiblePrefix.empty())
         SetAccessibleName(fAccessiblePrefix + " " + Caption());
@@ -665,6 +710,102 @@ void TProgressBar::SetPosition(int Value) {
     // been destroyed in the meantime is dropped.
     QMetaObject::invokeMethod(
         p, [p, Value] { p->setValue(Value); }, Qt::QueuedConnection);
+}
+
+// ---- TLevelBar ----
+
+TLevelBar::TLevelBar(TComponent* AOwner, TWinControl* AParent, int Levels)
+    : TWinControl(AOwner, AParent, new QProgressBar(ParentWidget(AParent))), fLevels(Levels) {
+    auto* p = static_cast<QProgressBar*>(Widget());
+    p->setRange(0, Levels);
+    p->setValue(0);
+    p->setTextVisible(false);
+    p->setFocusPolicy(Qt::NoFocus);
+}
+
+int TLevelBar::Level() const {
+    return static_cast<QProgressBar*>(Widget())->value();
+}
+
+void TLevelBar::SetLevel(int Value) {
+    auto* p = static_cast<QProgressBar*>(Widget());
+    Value = std::clamp(Value, 0, fLevels);
+    p->setValue(Value);
+    // Red through amber to green.
+    const int hue = fLevels > 0 ? 120 * Value / fLevels : 0;
+    QPalette palette = p->palette();
+    palette.setColor(QPalette::Highlight, QColor::fromHsv(hue, 200, 200));
+    p->setPalette(palette);
+}
+
+// ---- TListView ----
+
+TListView::TListView(TComponent* AOwner, TWinControl* AParent)
+    : TWinControl(AOwner, AParent, new QTreeWidget(ParentWidget(AParent))) {
+    auto* t = static_cast<QTreeWidget*>(Widget());
+    t->setRootIsDecorated(false);
+    t->setUniformRowHeights(true);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setTextElideMode(Qt::ElideMiddle);
+    t->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TListView::SetColumns(std::initializer_list<std::pair<std::string, int>> Columns) {
+    auto* t = static_cast<QTreeWidget*>(Widget());
+    QStringList captions;
+    for (const auto& c : Columns)
+        captions << Q(c.first);
+    t->setColumnCount(static_cast<int>(captions.size()));
+    t->setHeaderLabels(captions);
+    int i = 0;
+    for (const auto& c : Columns)
+        t->setColumnWidth(i++, c.second);
+    t->header()->setStretchLastSection(true);
+}
+
+int TListView::ColumnCount() const {
+    return static_cast<QTreeWidget*>(Widget())->columnCount();
+}
+
+std::string TListView::ColumnCaption(int Column) const {
+    return S(static_cast<QTreeWidget*>(Widget())->headerItem()->text(Column));
+}
+
+int TListView::AddRow(const std::vector<std::string>& Cells) {
+    auto* t = static_cast<QTreeWidget*>(Widget());
+    auto* item = new QTreeWidgetItem(t);
+    for (size_t i = 0; i < Cells.size(); ++i) {
+        item->setText(static_cast<int>(i), Q(Cells[i]));
+        item->setToolTip(static_cast<int>(i), Q(Cells[i]));
+    }
+    return t->topLevelItemCount() - 1;
+}
+
+int TListView::RowCount() const {
+    return static_cast<QTreeWidget*>(Widget())->topLevelItemCount();
+}
+
+void TListView::Clear() {
+    static_cast<QTreeWidget*>(Widget())->clear();
+}
+
+std::string TListView::Cell(int Row, int Column) const {
+    QTreeWidgetItem* item = static_cast<QTreeWidget*>(Widget())->topLevelItem(Row);
+    return item ? S(item->text(Column)) : std::string();
+}
+
+void TListView::SetCell(int Row, int Column, const std::string& Text) {
+    if (QTreeWidgetItem* item = static_cast<QTreeWidget*>(Widget())->topLevelItem(Row)) {
+        item->setText(Column, Q(Text));
+        item->setToolTip(Column, Q(Text));
+    }
+}
+
+void TListView::ShowRow(int Row) {
+    auto* t = static_cast<QTreeWidget*>(Widget());
+    if (QTreeWidgetItem* item = t->topLevelItem(Row))
+        t->scrollToItem(item);
 }
 
 // ---- TFlatButton ----

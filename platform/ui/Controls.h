@@ -11,6 +11,8 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Component.h"
 
@@ -43,6 +45,8 @@ public:
     // Whether the control can be used: enabled itself and inside enabled parents.
     bool EffectivelyEnabled() const;
     bool Visible() const;
+    // Shows or hides the control (a hidden control takes no input and is left out of Tab).
+    void SetVisible(bool Value);
 
     void SetBounds(int Left, int Top, int Width, int Height);
     void SetTopLeft(int Left, int Top);
@@ -136,8 +140,18 @@ public:
     void Show();
     // Asks the form to close: OnCloseQuery decides.
     void Close();
+    // Runs Call on the window thread after Milliseconds, unless the form is gone by then.
+    void CallLater(int Milliseconds, std::function<void()> Call);
+    // Whether the form is the window the desktop has given the keyboard to.
+    bool IsActiveWindow() const;
+    // Raises the form and asks the desktop for the keyboard. ActivationToken is the token the
+    // session handed to the start that asked for it (empty: none); on Wayland the compositor
+    // honours a request only with one.
+    void BringToFront(const std::string& ActivationToken = std::string());
 
     TCloseQueryEvent OnCloseQuery;
+    // Escape was pressed while the form had the keyboard (and no question was open).
+    TNotifyEvent OnEscape;
     void ReleaseHandlers() override;
 
     // Used by the toolkit glue when a close is requested: runs OnCloseQuery.
@@ -208,6 +222,8 @@ public:
     void SetAccessiblePrefix(const std::string& Prefix);
     // The control this label names, for assistive technology.
     void SetFocusControl(TWinControl* Control);
+    // Breaks the text into lines Width pixels wide instead of growing sideways.
+    void SetWordWrap(int Width);
 
 private:
     void UpdateAccessibleName();
@@ -223,6 +239,18 @@ public:
     // Safe to call from any thread: from another thread the new position is handed to the window
     // thread, and positions set from one thread arrive in the order they were set.
     void SetPosition(int Value);
+};
+
+// A thin bar that shows a level from 0 to Levels, coloured from red (lowest) to green (highest);
+// it takes no keyboard focus.
+class TLevelBar : public TWinControl {
+public:
+    TLevelBar(TComponent* AOwner, TWinControl* AParent, int Levels);
+    int Level() const;
+    void SetLevel(int Value);
+
+private:
+    int fLevels;
 };
 
 // A flat button showing an image (drawn from the program's SVG resources at the screen's
@@ -262,6 +290,26 @@ private:
     void Update();
     std::string fCaption;
     std::string fURL;
+};
+
+// A list of rows with a header of columns, one row selected at a time; texts are set by the
+// program, not edited by the user.
+class TListView : public TWinControl {
+public:
+    TListView(TComponent* AOwner, TWinControl* AParent);
+    // The column captions, left to right, and their widths in pixels (the last one fills the
+    // rest).
+    void SetColumns(std::initializer_list<std::pair<std::string, int>> Columns);
+    int ColumnCount() const;
+    std::string ColumnCaption(int Column) const;
+    // Adds a row with the texts of its cells; returns its index.
+    int AddRow(const std::vector<std::string>& Cells);
+    int RowCount() const;
+    void Clear();
+    std::string Cell(int Row, int Column) const;
+    void SetCell(int Row, int Column, const std::string& Text);
+    // Brings a row into view.
+    void ShowRow(int Row);
 };
 
 // The windowed control under a point of the screen. A control without a window of its own

@@ -11,14 +11,25 @@
 
 #include <optional>
 
+#include "platform/ui/ControlsInternal.h"
 #include "platform/ui/TestSeam.h"
 
 namespace {
 
+// A question or a file dialog belongs to the window it is about: the open question above all,
+// else the window with the keyboard, else (when another program has the keyboard) the program's
+// own window. Parented, it is centred on that window and kept above it, on X11 as on Wayland,
+// where it would otherwise be placed as a window of its own.
 QWidget* DialogParent() {
     if (QWidget* w = QApplication::activeModalWidget())
         return w;
-    return QApplication::activeWindow();
+    QWidget* active = QApplication::activeWindow();
+    if (active && FormOfWidget(active))
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window && FormOfWidget(w) && ControlOfWidget(w))
+            return w;
+    return active;
 }
 
 TModalResult EscapeResult(TMsgDlgButtons Buttons) {
@@ -88,7 +99,9 @@ TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButton
     const TModalResult escape = EscapeResult(Buttons);
     const TModalResult preferred = DefaultResult(Buttons, DefaultButton);
     TModalResult answer = mrNone;
-    if (UiTestSeamInternal::AnswerMessage(Text, Type, Buttons, preferred, escape, answer))
+    QWidget* owner = DialogParent();
+    if (UiTestSeamInternal::AnswerMessage(Text, Type, Buttons, preferred, escape,
+                                          owner ? owner->window()->windowTitle().toStdString() : std::string(), answer))
         return answer;
 
     const QMessageBox::Icon icon = Type == mtError         ? QMessageBox::Critical
@@ -96,7 +109,7 @@ TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButton
                                    : Type == mtWarning     ? QMessageBox::Warning
                                                            : QMessageBox::Question;
     QMessageBox box(icon, QString::fromUtf8(kMessageBoxTitle), QString::fromStdString(Text), QMessageBox::NoButton,
-                    DialogParent());
+                    owner);
     box.setTextFormat(Qt::PlainText);
     switch (Buttons) {
         case mbOK:
@@ -156,11 +169,15 @@ std::string ToolkitFilter(const std::string& Filter) {
 }
 
 bool TOpenDialog::Execute() {
-    UiTestSeam::FileDialogRequest request{fSave, InitialDir, Filter, Title, fConfirmOverwrite};
+    UiTestSeam::FileDialogRequest request{fSave, InitialDir, Filter, Title, fConfirmOverwrite, FileName};
     std::optional<std::string> answer;
     if (!UiTestSeamInternal::AnswerFileDialog(request, answer)) {
         const QString filter = QString::fromStdString(ToolkitFilter(Filter));
-        const QString dir = QString::fromStdString(InitialDir);
+        // A proposed name opens the dialog in its folder with the name typed in.
+        QString dir = QString::fromStdString(InitialDir);
+        if (!FileName.empty())
+            dir = FileName.find('/') == std::string::npos ? dir + QString::fromStdString(FileName)
+                                                           : QString::fromStdString(FileName);
         const QString title = QString::fromStdString(Title);
         QFileDialog::Options options;
         if (!fConfirmOverwrite)

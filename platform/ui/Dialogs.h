@@ -30,7 +30,8 @@ public:
     std::string Filter;
     // Empty: the desktop's own title.
     std::string Title;
-    // The chosen file, after Execute returned true.
+    // Before Execute: the name proposed (a full name, or a name in InitialDir); empty proposes
+    // none. After Execute returned true: the chosen file.
     std::string FileName;
     // Runs the dialog; false when the user cancelled.
     bool Execute();

@@ -15,6 +15,7 @@ struct SeamState {
     std::vector<UiTestSeam::ShownMessage> Messages;
     std::vector<UiTestSeam::FileDialogRequest> FileDialogs;
     std::vector<std::string> Urls;
+    std::vector<UiTestSeam::SentNotification> Notifications;
     std::shared_ptr<UiTestSeam::ProgressObserver> Observer;
 };
 
@@ -49,6 +50,7 @@ void Reset() {
     State().Messages.clear();
     State().FileDialogs.clear();
     State().Urls.clear();
+    State().Notifications.clear();
     State().Observer.reset();
 }
 
@@ -77,6 +79,11 @@ std::vector<std::string> TakeOpenedUrls() {
     return std::exchange(State().Urls, {});
 }
 
+std::vector<SentNotification> TakeNotifications() {
+    std::lock_guard<std::mutex> lock(State().Lock);
+    return std::exchange(State().Notifications, {});
+}
+
 void SetProgressObserver(ProgressObserver Observer) {
     std::lock_guard<std::mutex> lock(State().Lock);
     if (Observer)
@@ -90,11 +97,17 @@ void SetProgressObserver(ProgressObserver Observer) {
 namespace UiTestSeamInternal {
 
 bool AnswerMessage(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult Default,
-                   TModalResult Escape, TModalResult& Answer) {
+                   TModalResult Escape, const std::string& OwnerTitle, TModalResult& Answer) {
     std::lock_guard<std::mutex> lock(State().Lock);
     if (!State().Enabled)
         return false;
-    UiTestSeam::ShownMessage m{Text, Type, Buttons, Default, Escape, false};
+    UiTestSeam::ShownMessage m;
+    m.Text = Text;
+    m.Type = Type;
+    m.Buttons = Buttons;
+    m.Default = Default;
+    m.Answer = Escape;
+    m.OwnerTitle = OwnerTitle;
     if (!State().MessageAnswers.empty()) {
         m.Answer = State().MessageAnswers.front();
         m.Answered = true;
@@ -115,6 +128,14 @@ bool AnswerFileDialog(const UiTestSeam::FileDialogRequest& Request, std::optiona
         FileName = State().FileAnswers.front();
         State().FileAnswers.pop_front();
     }
+    return true;
+}
+
+bool RecordNotification(const std::string& Summary, const std::string& Body) {
+    std::lock_guard<std::mutex> lock(State().Lock);
+    if (!State().Enabled)
+        return false;
+    State().Notifications.push_back({Summary, Body});
     return true;
 }
 

@@ -23,6 +23,8 @@ struct ShownMessage {
     TModalResult Answer = mrNone;
     // False when no answer was queued and the box got its escape button.
     bool Answered = false;
+    // The title of the window the box belongs to (is centred on); empty when it has none.
+    std::string OwnerTitle;
 };
 
 struct FileDialogRequest {
@@ -31,6 +33,14 @@ struct FileDialogRequest {
     std::string Filter;
     std::string Title;
     bool ConfirmOverwrite = false;
+    // The name the dialog proposes (selected when it opens); empty for none.
+    std::string ProposedName;
+};
+
+// A desktop notification the program sent.
+struct SentNotification {
+    std::string Summary;
+    std::string Body;
 };
 
 void Enable();
@@ -47,6 +57,7 @@ void QueueFileDialogAnswer(std::optional<std::string> FileName);
 std::vector<ShownMessage> TakeMessages();
 std::vector<FileDialogRequest> TakeFileDialogs();
 std::vector<std::string> TakeOpenedUrls();
+std::vector<SentNotification> TakeNotifications();
 
 // Called on the thread that sets a progress bar's position, before the position is handed to
 // the window thread. Pass an empty function to remove it.
@@ -58,7 +69,8 @@ void SetProgressObserver(ProgressObserver Observer);
 // Used by the toolkit itself.
 namespace UiTestSeamInternal {
 bool AnswerMessage(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult Default,
-                   TModalResult Escape, TModalResult& Answer);
+                   TModalResult Escape, const std::string& OwnerTitle, TModalResult& Answer);
+bool RecordNotification(const std::string& Summary, const std::string& Body);
 bool AnswerFileDialog(const UiTestSeam::FileDialogRequest& Request, std::optional<std::string>& FileName);
 bool RecordUrl(const std::string& Url);
 void NotifyProgress(const TProgressBar& Bar, int Position);

@@ -136,8 +136,9 @@ std::string GShellQuote(const std::string& s) {
 }
 
 // Field codes replaced in the text as the GLib-based file managers (Nemo, Thunar, the file-manager
-// actions, GIO's launcher) and KDE's launcher do it: the selected file shell-quoted, "%%" as "%".
-std::string ExpandFieldCodes(const std::string& command, char fileCode, const std::string& file) {
+// actions, GIO's launcher) and KDE's launcher do it: the selected files shell-quoted and separated
+// by blanks, "%%" as "%".
+std::string ExpandFieldCodes(const std::string& command, char fileCode, const Argv& files) {
     std::string line;
     for (size_t i = 0; i < command.size(); ++i) {
         if (command[i] != '%' || i + 1 == command.size()) {
@@ -145,8 +146,10 @@ std::string ExpandFieldCodes(const std::string& command, char fileCode, const st
             continue;
         }
         const char code = command[++i];
-        if (code == fileCode)
-            line += GShellQuote(file);
+        if (code == fileCode) {
+            for (size_t f = 0; f < files.size(); ++f)
+                line += (f ? " " : "") + GShellQuote(files[f]);
+        }
         else if (code == '%')
             line += '%';
         else
@@ -156,8 +159,8 @@ std::string ExpandFieldCodes(const std::string& command, char fileCode, const st
 }
 
 // The expanded text split by g_shell_parse_argv, as those file managers run it.
-Argv GlibStyleArgv(const std::string& command, char fileCode, const std::string& file) {
-    const std::string line = ExpandFieldCodes(command, fileCode, file);
+Argv GlibStyleArgv(const std::string& command, char fileCode, const Argv& files) {
+    const std::string line = ExpandFieldCodes(command, fileCode, files);
     gint argc = 0;
     gchar** argv = nullptr;
     GError* error = nullptr;
@@ -175,9 +178,9 @@ Argv GlibStyleArgv(const std::string& command, char fileCode, const std::string&
 
 // The Desktop Entry rules, strictly: arguments separated by spaces; an argument holding a
 // reserved character must be quoted in whole, inside quotes only '"', '`', '$' and '\' may be
-// escaped; quoting is undone before field codes are expanded; %f stands alone for the file;
+// escaped; quoting is undone before field codes are expanded; %F stands alone for the files;
 // elsewhere only "%%" (a literal '%') may appear.
-Argv DesktopEntryArgv(const std::string& exec, const std::string& file) {
+Argv DesktopEntryArgv(const std::string& exec, const Argv& files) {
     static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
     Argv argv;
     size_t i = 0;
@@ -221,8 +224,8 @@ Argv DesktopEntryArgv(const std::string& exec, const std::string& file) {
                 arg += exec[i++];
             }
         }
-        if (!quoted && arg == "%f") {
-            argv.push_back(file);
+        if (!quoted && arg == "%F") {
+            argv.insert(argv.end(), files.begin(), files.end());
             continue;
         }
         std::string expanded;
@@ -333,9 +336,10 @@ struct TVerbCase {
     const char* Verb;
     const char* Label;
     const char* Direction;
+    const char* Icon;
 };
-const TVerbCase kVerbs[] = {{"EncryptWithLockvane", "Encrypt with Lockvane", "/encrypt"},
-                            {"DecryptWithLockvane", "Decrypt with Lockvane", "/decrypt"}};
+const TVerbCase kVerbs[] = {{"EncryptWithLockvane", "Encrypt with Lockvane", "/encrypt", "lockvane-encrypt"},
+                            {"DecryptWithLockvane", "Decrypt with Lockvane", "/decrypt", "lockvane-decrypt"}};
 
 // Each test gets its own home, data, configuration and system configuration folders.
 class ShellVerbsTest : public ::testing::Test {
@@ -347,6 +351,10 @@ protected:
         env.Set("XDG_DATA_HOME", (Root() / "data").string());
         env.Set("XDG_CONFIG_HOME", (Root() / "config").string());
         env.Set("XDG_CONFIG_DIRS", (Root() / "xdg").string());
+        // The system's data folders are the test's own: what is installed on the machine is not
+        // what a test sees.
+        fs::create_directories(Root() / "sysdata");
+        env.Set("XDG_DATA_DIRS", (Root() / "sysdata").string());
         // Commands run from inside the test's folder, where anything they create is found.
         savedCwd = fs::current_path();
         fs::current_path(Root() / "home");
@@ -389,46 +397,52 @@ protected:
         return (dir / name).string();
     }
 
-    // What each file manager would run for the verb on `file`, read back from its files.
-    std::map<std::string, Argv> ReadBack(const TVerbCase& v, const std::string& file) {
+    // What each file manager would run for the verb on a selection of `files`, read back from
+    // its files. Each offers the verb for files and folders, one or several, with its icon.
+    std::map<std::string, Argv> ReadBack(const TVerbCase& v, const Argv& files) {
         std::map<std::string, Argv> runs;
         {
             auto kf = LoadKeyFile(Dolphin(v));
             const std::string group = std::string("Desktop Action ") + v.Verb;
             EXPECT_EQ(kf->Get("Desktop Entry", "Type"), "Service");
-            EXPECT_EQ(kf->Get("Desktop Entry", "MimeType"), "all/allfiles;");
+            EXPECT_EQ(kf->Get("Desktop Entry", "MimeType"), "all/allfiles;inode/directory;");
             EXPECT_EQ(kf->Get("Desktop Entry", "Actions"), std::string(v.Verb) + ";");
             EXPECT_EQ(kf->Get(group.c_str(), "Name"), v.Label);
+            EXPECT_EQ(kf->Get(group.c_str(), "Icon"), v.Icon);
             const std::string exec = kf->Get(group.c_str(), "Exec");
-            runs["dolphin"] = DesktopEntryArgv(exec, file);
-            EXPECT_EQ(GlibStyleArgv(exec, 'f', file), runs["dolphin"]) << "GIO reads it differently";
+            runs["dolphin"] = DesktopEntryArgv(exec, files);
+            EXPECT_EQ(GlibStyleArgv(exec, 'F', files), runs["dolphin"]) << "GIO reads it differently";
         }
         {
             auto kf = LoadKeyFile(Actions(v));
             EXPECT_EQ(kf->Get("Desktop Entry", "Type"), "Action");
             EXPECT_EQ(kf->Get("Desktop Entry", "Name"), v.Label);
+            EXPECT_EQ(kf->Get("Desktop Entry", "Icon"), v.Icon);
             EXPECT_EQ(kf->Get("Desktop Entry", "Profiles"), "default;");
-            EXPECT_EQ(kf->Get("X-Action-Profile default", "MimeTypes"), "all/allfiles;");
+            EXPECT_EQ(kf->Get("X-Action-Profile default", "MimeTypes"), "all/all;");
+            EXPECT_EQ(kf->Get("X-Action-Profile default", "SelectionCount"), ">0");
             const std::string exec = kf->Get("X-Action-Profile default", "Exec");
-            runs["file-manager-actions"] = GlibStyleArgv(exec, 'f', file);
-            EXPECT_EQ(DesktopEntryArgv(exec, file), runs["file-manager-actions"]);
+            runs["file-manager-actions"] = GlibStyleArgv(exec, 'F', files);
+            EXPECT_EQ(DesktopEntryArgv(exec, files), runs["file-manager-actions"]);
         }
         {
             auto kf = LoadKeyFile(Nemo(v));
             EXPECT_EQ(kf->Get("Nemo Action", "Name"), v.Label);
-            EXPECT_EQ(kf->Get("Nemo Action", "Selection"), "s");
-            EXPECT_EQ(kf->Get("Nemo Action", "Extensions"), "nodirs;");
-            runs["nemo"] = GlibStyleArgv(kf->Get("Nemo Action", "Exec"), 'F', file);
+            EXPECT_EQ(kf->Get("Nemo Action", "Icon-Name"), v.Icon);
+            EXPECT_EQ(kf->Get("Nemo Action", "Selection"), "notnone");
+            EXPECT_EQ(kf->Get("Nemo Action", "Extensions"), "any;");
+            runs["nemo"] = GlibStyleArgv(kf->Get("Nemo Action", "Exec"), 'F', files);
         }
         {
             const auto action = ThunarAction(Uca(), ThunarId(v));
             EXPECT_TRUE(action.has_value());
             if (action) {
                 EXPECT_EQ(action->at("name"), v.Label);
+                EXPECT_EQ(action->at("icon"), v.Icon);
                 EXPECT_EQ(action->at("patterns"), "*");
                 EXPECT_EQ(action->count("other-files"), 1u);
-                EXPECT_EQ(action->count("directories"), 0u);
-                runs["thunar"] = GlibStyleArgv(action->at("command"), 'f', file);
+                EXPECT_EQ(action->count("directories"), 1u);
+                runs["thunar"] = GlibStyleArgv(action->at("command"), 'F', files);
             }
         }
         return runs;
@@ -440,9 +454,15 @@ protected:
         for (const TVerbCase& v : kVerbs) {
             EXPECT_TRUE(IsExecutable(Dolphin(v)));
             EXPECT_TRUE(IsExecutable(Nautilus(v)));
+            // The whole selection in one start.
+            Argv all = {exe};
+            all.insert(all.end(), files.begin(), files.end());
+            all.push_back(v.Direction);
+            for (const auto& [manager, argv] : ReadBack(v, files))
+                EXPECT_EQ(argv, all) << manager << " with every file selected";
             for (const std::string& file : files) {
                 const Argv expected = {exe, file, v.Direction};
-                for (const auto& [manager, argv] : ReadBack(v, file)) {
+                for (const auto& [manager, argv] : ReadBack(v, {file})) {
                     EXPECT_EQ(argv, expected) << manager;
                     if (run && argv == expected && v.Direction == kVerbs[0].Direction) {
                         EXPECT_EQ(RunRecorded(argv), std::vector<Argv>{expected}) << manager;
@@ -454,7 +474,7 @@ protected:
                 const std::string exec =
                     LoadKeyFile(Dolphin(v))->Get((std::string("Desktop Action ") + v.Verb).c_str(), "Exec");
                 for (const std::string& file : files)
-                    EXPECT_EQ(RunRecorded({"/bin/sh", "-c", ExpandFieldCodes(exec, 'f', file)}),
+                    EXPECT_EQ(RunRecorded({"/bin/sh", "-c", ExpandFieldCodes(exec, 'F', {file})}),
                               std::vector<Argv>{Argv({exe, file, v.Direction})})
                         << "dolphin through the shell";
             }
@@ -532,17 +552,16 @@ INSTANTIATE_TEST_SUITE_P(ShellVerbs, AwkwardProgramPath, ::testing::ValuesIn(kAw
                              return "name" + std::to_string(info.index);
                          });
 
-TEST_F(ShellVerbsTest, NautilusScriptStartsOneProgramPerFileAndSkipsFolders) {
+TEST_F(ShellVerbsTest, NautilusScriptStartsTheProgramOnceWithEverySelectedItem) {
     const std::string exe = StandIn(Root() / "bin/lockvane");
     RegisterShellVerbs(exe);
     const std::string a = SelectedFile("a b.txt"), b = SelectedFile("-c");
     const fs::path folder = Root() / "files/a folder";
     fs::create_directories(folder);
-    auto records = RunRecorded({Nautilus(kVerbs[0]).string(), a, b, folder.string()}, Root().string());
-    std::sort(records.begin(), records.end());
-    std::vector<Argv> expected = {{exe, a, "/encrypt"}, {exe, b, "/encrypt"}};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(records, expected);
+    // Nautilus gives names relative to the folder it shows; the program gets them whole.
+    const std::string relative = fs::relative(b, Root()).string();
+    const auto records = RunRecorded({Nautilus(kVerbs[0]).string(), a, relative, folder.string()}, Root().string());
+    EXPECT_EQ(records, std::vector<Argv>({{exe, a, b, folder.string(), "/encrypt"}}));
 }
 
 TEST_F(ShellVerbsTest, RegisteringTwiceGivesTheSameFilesAndUnregisteringRemovesThemAll) {
@@ -753,11 +772,11 @@ TEST_F(ShellVerbsTest, StartUpBranchesSayWhatEachFileManagerGot) {
                          "Dolphin: added 2 actions in " + data + "/kio/servicemenus",
                          "Files (Nautilus): added 2 actions in " + data + "/nautilus/scripts",
                          "Nemo: added 2 actions in " + data + "/nemo/actions",
-                         "Thunar: added 2 actions in " + thunar,
+                         "Thunar: added 2 actions in " + thunar + "; restart Thunar to see them (thunar -q)",
                          "PCManFM-Qt, PCManFM and Caja: added 2 actions in " + data + "/file-manager/actions",
                      }));
     const std::string file = SelectedFile("r.bin");
-    EXPECT_EQ(ReadBack(kVerbs[1], file)["dolphin"], Argv({OwnExecutablePath(), file, "/decrypt"}));
+    EXPECT_EQ(ReadBack(kVerbs[1], {file})["dolphin"], Argv({OwnExecutablePath(), file, "/decrypt"}));
 
     r = RunBranch(TStartUpBranch::Register);
     EXPECT_EQ(r.Out.at(0), "Dolphin: updated 2 actions in " + data + "/kio/servicemenus");
@@ -794,7 +813,8 @@ TEST_F(ShellVerbsTest, StartUpBranchReportsEachFailingFileManagerAndExitsWithOne
     env.Set("XDG_DATA_HOME", (Root() / "not-a-folder").string());
     const TBranchRun r = RunBranch(TStartUpBranch::Register);
     EXPECT_EQ(r.Code, 1);
-    EXPECT_EQ(r.Out, std::vector<std::string>{"Thunar: added 2 actions in " + Uca().string()});
+    EXPECT_EQ(r.Out, std::vector<std::string>{"Thunar: added 2 actions in " + Uca().string() +
+                                              "; restart Thunar to see them (thunar -q)"});
     ASSERT_EQ(r.Err.size(), 4u);
     const std::string cause = ": cannot create " + (Root() / "not-a-folder").string();
     for (const char* name : {"Dolphin", "Files (Nautilus)", "Nemo", "PCManFM-Qt, PCManFM and Caja"}) {
@@ -834,24 +854,30 @@ TEST_F(ShellVerbsTest, SystemWideVerbsAreTheUsersFilesUnderTheSameNames) {
     const std::vector<std::string> written = WriteSystemShellVerbs(exe, system.string());
     RegisterShellVerbs(exe);
     std::set<std::string> names;
-    for (const std::string& path : written) {
-        const std::string rel = fs::relative(path, system).string();
-        names.insert(rel);
-        ASSERT_TRUE(FileExists((Data() / rel).string())) << rel << " has no counterpart for the user";
-        EXPECT_EQ(Slurp(path), WithoutFolderRecords(Slurp(Data() / rel))) << rel;
-        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
-            << rel;
-    }
-    const std::set<std::string> expected = {
+    const std::set<std::string> shared = {
         "kio/servicemenus/EncryptWithLockvane.desktop",     "kio/servicemenus/DecryptWithLockvane.desktop",
         "nemo/actions/EncryptWithLockvane.nemo_action",     "nemo/actions/DecryptWithLockvane.nemo_action",
         "file-manager/actions/EncryptWithLockvane.desktop", "file-manager/actions/DecryptWithLockvane.desktop"};
+    for (const std::string& path : written) {
+        const std::string rel = fs::relative(path, system).string();
+        names.insert(rel);
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
+            << rel;
+        if (!shared.count(rel))
+            continue;
+        ASSERT_TRUE(FileExists((Data() / rel).string())) << rel << " has no counterpart for the user";
+        EXPECT_EQ(Slurp(path), WithoutFolderRecords(Slurp(Data() / rel))) << rel;
+    }
+    // Beside them, for all users only: Thunar's Send To entries and the GNOME Files extension.
+    std::set<std::string> expected = shared;
+    expected.insert({"Thunar/sendto/lockvane-EncryptWithLockvane.desktop",
+                     "Thunar/sendto/lockvane-DecryptWithLockvane.desktop", "nautilus-python/extensions/lockvane.py"});
     EXPECT_EQ(names, expected);
     // The installed program's path, read back as Dolphin reads it.
     WriteSystemShellVerbs("/usr/bin/lockvane", (Root() / "package").string());
     auto kf = LoadKeyFile(Root() / "package/kio/servicemenus/DecryptWithLockvane.desktop");
-    EXPECT_EQ(DesktopEntryArgv(kf->Get("Desktop Action DecryptWithLockvane", "Exec"), "/f"),
+    EXPECT_EQ(DesktopEntryArgv(kf->Get("Desktop Action DecryptWithLockvane", "Exec"), {"/f"}),
               Argv({"/usr/bin/lockvane", "/f", "/decrypt"}));
     const TSnapshot installed = Snapshot(system);
     UnregisterShellVerbs();
@@ -894,7 +920,7 @@ TEST_F(ShellVerbsTest, MenuTextCannotBreakOutOfItsField) {
     const std::string shown = "50% off Exec=touch pwned [Desktop Action x]</name><command>touch pwned";
     auto dolphin = LoadKeyFile(Data() / "kio/servicemenus/Odd.desktop");
     EXPECT_EQ(dolphin->Get("Desktop Action Odd", "Name"), shown);
-    EXPECT_EQ(DesktopEntryArgv(dolphin->Get("Desktop Action Odd", "Exec"), "/f"), Argv({exe, "/f"}));
+    EXPECT_EQ(DesktopEntryArgv(dolphin->Get("Desktop Action Odd", "Exec"), {"/f"}), Argv({exe, "/f"}));
     auto nemo = LoadKeyFile(Data() / "nemo/actions/Odd.nemo_action");
     EXPECT_EQ(nemo->Get("Nemo Action", "Name"),
               "50%% off Exec=touch pwned [Desktop Action x]</name><command>touch pwned");
@@ -907,3 +933,69 @@ TEST_F(ShellVerbsTest, MenuTextCannotBreakOutOfItsField) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Yes() {
+    return true;
+}
+bool No() {
+    return false;
+}
+
+}  // namespace
+
+// Where a file manager lists the actions for all users beside the user's own (Nemo), or the
+// GNOME Files extension is there with its loader, registering writes no second entry: it removes
+// an older copy of its own and says that the actions for all users serve.
+TEST_F(ShellVerbsTest, RegisteringAddsNoSecondEntryBesideTheActionsForAllUsers) {
+    const std::string exe = StandIn(Root() / "bin/lockvane");
+    RegisterShellVerbs(exe);  // an older registration, from before the package
+    for (const TVerbCase& v : kVerbs) {
+        EXPECT_TRUE(FileExists(Nemo(v).string()));
+        EXPECT_TRUE(FileExists(Nautilus(v).string()));
+    }
+    WriteSystemShellVerbs(exe, (Root() / "sysdata").string());
+    for (bool loader : {false, true}) {
+        SCOPED_TRACE(loader ? "with the Python loader" : "without the Python loader");
+        SetNautilusPythonProbeForTests(loader ? Yes : No);
+        const TBranchRun r = RunBranch(TStartUpBranch::Register);
+        EXPECT_EQ(r.Code, 0);
+        for (const TVerbCase& v : kVerbs) {
+            EXPECT_FALSE(fs::exists(Nemo(v))) << "Nemo would show the verb twice";
+            EXPECT_EQ(FileExists(Nautilus(v).string()), !loader) << "scripts only where the extension cannot load";
+            EXPECT_TRUE(IsExecutable(Dolphin(v))) << "Dolphin takes the user's file in place of the system's";
+        }
+        const std::string nemo = "Nemo: the actions for all users in " + (Root() / "sysdata/nemo/actions").string() +
+                                 " already show, so no copy for this user";
+        EXPECT_NE(std::find(r.Out.begin(), r.Out.end(), nemo), r.Out.end()) << ::testing::PrintToString(r.Out);
+        const std::string nautilus = "Files (Nautilus): the actions for all users in " +
+                                     (Root() / "sysdata/nautilus-python/extensions/lockvane.py").string() +
+                                     " already show, so no copy for this user";
+        EXPECT_EQ(std::find(r.Out.begin(), r.Out.end(), nautilus) != r.Out.end(), loader)
+            << ::testing::PrintToString(r.Out);
+    }
+    SetNautilusPythonProbeForTests(nullptr);
+    UnregisterShellVerbs();
+    EXPECT_TRUE(FileExists((Root() / "sysdata/nemo/actions/EncryptWithLockvane.nemo_action").string()));
+}
+
+// Thunar's Send To entries start the program with the whole selection, as GLib launches them.
+TEST_F(ShellVerbsTest, ThunarSendToEntriesStartTheProgramWithTheSelection) {
+    const fs::path system = Root() / "usr/share";
+    const std::string exe = StandIn(Root() / "bin/it's a \"lock\" $vane");
+    WriteSystemShellVerbs(exe, system.string());
+    const Argv files = {SelectedFile("a b"), SelectedFile("100% 'c'")};
+    for (const TVerbCase& v : kVerbs) {
+        auto kf = LoadKeyFile(system / "Thunar/sendto" / ("lockvane-" + std::string(v.Verb) + ".desktop"));
+        EXPECT_EQ(kf->Get("Desktop Entry", "Type"), "Application");
+        EXPECT_EQ(kf->Get("Desktop Entry", "Name"), v.Label);
+        EXPECT_EQ(kf->Get("Desktop Entry", "Icon"), v.Icon);
+        Argv expected = {exe};
+        expected.insert(expected.end(), files.begin(), files.end());
+        expected.push_back(v.Direction);
+        const std::string exec = kf->Get("Desktop Entry", "Exec");
+        EXPECT_EQ(DesktopEntryArgv(exec, files), expected);
+        EXPECT_EQ(GlibStyleArgv(exec, 'F', files), expected);
+    }
+}

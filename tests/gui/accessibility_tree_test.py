@@ -133,7 +133,7 @@ def run_in(program, work):
             labels = [r.getTarget(i).name for r in nodes[combo].getRelationSet()
                       if r.getRelationType() == pyatspi.RELATION_LABELLED_BY for i in range(r.getNTargets())]
             check(label in labels, "the list %s is labelled %s (labels: %s)" % (combo, label, labels))
-        for value in ("File size: no file specified", "Effective key size: 192 bits"):
+        for value in ("File size: 100,000 bytes", "Effective key size: 192 bits"):
             control(pyatspi.ROLE_LABEL, value)
         check("Alt+Q" in key_bindings(nodes["Quit"]), "Quit announces Alt+Q: %s" % key_bindings(nodes["Quit"]))
         progress = next(n for n in walk(frame) if n.getRole() == pyatspi.ROLE_PROGRESS_BAR)
@@ -164,11 +164,13 @@ def run_in(program, work):
                                "https://lockvane.example.org/", "Input file"],
               "Tab goes through the fields, the buttons and the links")
 
-        # Type the passphrase twice: Encrypt becomes usable and announces its access key.
+        # Type the passphrase twice: Encrypt becomes usable and announces its access key, and the
+        # strength is read out with its name.
         tab_path(4)
-        pyatspi.Registry.generateKeyboardEvent(0, "pw", pyatspi.KEY_STRING)
+        pyatspi.Registry.generateKeyboardEvent(0, "Tq8#vLz2!mW9pX4kR7", pyatspi.KEY_STRING)
         tab_path(1)
-        pyatspi.Registry.generateKeyboardEvent(0, "pw", pyatspi.KEY_STRING)
+        pyatspi.Registry.generateKeyboardEvent(0, "Tq8#vLz2!mW9pX4kR7", pyatspi.KEY_STRING)
+        control(pyatspi.ROLE_LABEL, "Passphrase strength: strong")
         encrypt = nodes["Encrypt"]
         wait_for(lambda: has_state(encrypt, pyatspi.STATE_ENABLED), "Encrypt to be enabled")
         check("Alt+E" in key_bindings(encrypt), "Encrypt announces Alt+E: %s" % key_bindings(encrypt))

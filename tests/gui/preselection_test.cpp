@@ -20,20 +20,20 @@ TEST(WindowPreselection, CommandLineFileAndDirection) {
                                    PreselectCase{"/decrypt", true}, PreselectCase{"/Decrypt", false}}) {
         SCOPED_TRACE(c.a2);
         UiTestSeam::Reset();
-        SetProgramCommandLine({file, c.a2});
+        SetProgramCommandLine({file, c.a2, {file, c.a2}});
         TfrmMain f;
         EXPECT_EQ(f.boxInputFile->Text(), file);
         EXPECT_EQ(f.boxOutputFile->Text(), dir.File(c.decrypt ? "report_Decrypted.txt" : "report_Encrypted.txt"));
         EXPECT_EQ(f.bDec, c.decrypt);
         EXPECT_EQ(f.bEnc, !c.decrypt);
-        EXPECT_EQ(f.dblInputFileSize->Caption(), "no file specified") << "the size label waits for the box to be left";
+        EXPECT_EQ(f.dblInputFileSize->Caption(), "3 bytes") << "the size of the preselected file, at once";
         TypeInto(f.boxPassphrase, "pw");
         TypeInto(f.boxConfirmPassphrase, "pw");
         EXPECT_EQ(States(f), (ButtonStates{!c.decrypt, c.decrypt}));
     }
     // A missing file or a folder preselects nothing.
     for (const std::string& a1 : {dir.File("missing"), dir.Path()}) {
-        SetProgramCommandLine({a1, "/decrypt"});
+        SetProgramCommandLine({a1, "/decrypt", {}});
         TfrmMain f;
         EXPECT_EQ(f.boxInputFile->Text(), "");
         EXPECT_FALSE(f.bDec);

@@ -13,6 +13,8 @@
 
 #include <ostream>
 
+#include "platform/ui/Settings.h"
+
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs) {
     QElapsedTimer timer;
     timer.start();
@@ -101,7 +103,11 @@ TControl* FindControl(TfrmMain& Form, const std::string& Name) {
 
 void WindowTest::SetUp() {
     UiTestSeam::Reset();
+    // Every window starts with the default choices, whatever an earlier test chose.
+    ClearSettings();
     form = std::make_unique<TfrmMain>();
+    // The question about a weak passphrase has tests of its own.
+    form->AskAboutWeakPassphrase = false;
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
 }

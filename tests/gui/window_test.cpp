@@ -155,7 +155,28 @@ TEST_F(WindowTest, EveryControlWithItsParentPositionTextTagAndState) {
         EXPECT_EQ(c->Enabled(), row.Enabled);
         EXPECT_TRUE(c->Visible());
     }
-    // Nothing on the window that the table does not list.
+    // Shown only while they are needed: Cancel during a job, the strength while a passphrase is
+    // typed for encrypting, the list with more than one input.
+    const struct {
+        const char* Name;
+        QRect Bounds;
+    } hidden[] = {{"btnCancel", {447, 409, 73, 28}},
+                  {"barStrength", {387, 256, 133, 6}},
+                  {"lblStrength", {387, 266, 133, 0}},
+                  {"grpFiles", {8, 8, 513, 145}},
+                  {"lstFiles", {8, 20, 497, 92}},
+                  {"btnClearList", {377, 115, 128, 26}}};
+    for (const auto& h : hidden) {
+        SCOPED_TRACE(h.Name);
+        TControl* c = FindControl(*form, h.Name);
+        ASSERT_NE(c, nullptr);
+        seen.insert(h.Name);
+        EXPECT_FALSE(c->Visible());
+        EXPECT_EQ(c->Left(), h.Bounds.x());
+        EXPECT_EQ(c->Top(), h.Bounds.y());
+        EXPECT_EQ(c->Width(), h.Bounds.width());
+    }
+    // Nothing on the window that the tables do not list.
     for (int i = 0; i < form->ComponentCount(); ++i) {
         if (dynamic_cast<TControl*>(form->Components(i))) {
             EXPECT_TRUE(seen.count(form->Components(i)->Name())) << form->Components(i)->Name();
@@ -611,7 +632,8 @@ TEST_F(WindowTest, InputBrowseTakesTheFileAndStartsAfresh) {
     EXPECT_EQ(form->dblInputFileSize->Caption(), "1,234 bytes");
     EXPECT_FALSE(form->bEnc);
     EXPECT_FALSE(form->bDec);
-    EXPECT_EQ(form->boxOutputFile->Text(), "");
+    // The output is proposed by the job's naming rule.
+    EXPECT_EQ(form->boxOutputFile->Text(), dir.File("in_Encrypted.txt"));
     EXPECT_EQ(form->boxPassphrase->Text(), "");
     EXPECT_EQ(form->boxConfirmPassphrase->Text(), "");
     EXPECT_EQ(States(*form), (ButtonStates{false, false}));
@@ -728,14 +750,13 @@ TEST_F(WindowTest, DropsOverEachControl) {
     }
 }
 
-TEST_F(WindowTest, DropOfTwoFilesTakesTheFirstAndAFileWithoutExtension) {
+TEST_F(WindowTest, DropOfAFileWithoutExtension) {
     WriteFile(dir.File("notes"), std::vector<uint8_t>(7, 'n'));
-    WriteFile(dir.File("other.txt"), std::vector<uint8_t>(1, 'o'));
     std::filesystem::create_directory(dir.File("v1.2"));
     WriteFile(dir.File("v1.2/.profile"), std::vector<uint8_t>(1, 'p'));
     const QPoint over = CentreOf(*form, form->boxInputFile);
 
-    DropFiles(*form, over, {QString::fromStdString(dir.File("notes")), QString::fromStdString(dir.File("other.txt"))});
+    DropFiles(*form, over, {QString::fromStdString(dir.File("notes"))});
     EXPECT_EQ(form->boxInputFile->Text(), dir.File("notes"));
     EXPECT_EQ(form->boxOutputFile->Text(), dir.File("notes_NEW"));
     EXPECT_EQ(form->dblInputFileSize->Caption(), "7 bytes");
