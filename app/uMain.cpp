@@ -8,6 +8,7 @@
 #include "app/DecryptionCheck.h"
 #include "app/StartUp.h"
 #include "app/UnitUtilitaires.h"
+#include "job/LegacyFormat.h"
 #include "job/ManyFiles.h"
 #include "job/OutputName.h"
 #include "job/PassphraseStrength.h"
@@ -471,8 +472,7 @@ void TfrmMain::cbxCipherChange(TComponent* /*Sender*/) {
     auto* hash = dynamic_cast<TDCP_hash*>(cbxHash->ItemObject(cbxHash->ItemIndex()));
     if (!cipher || !hash)
         return;
-    const int32_t bits = cipher->MaxKeySize() < hash->HashSize() ? cipher->MaxKeySize() : hash->HashSize();
-    dblKeySize->SetCaption(std::to_string(bits) + " bits");
+    dblKeySize->SetCaption(std::to_string(JobKeyBits(*cipher, *hash)) + " bits");
 }
 
 void TfrmMain::boxPassphraseChange(TComponent* /*Sender*/) {
@@ -920,7 +920,7 @@ void TfrmMain::TakeFiles(const std::vector<std::string>& Operands, std::optional
         return;
     }
     std::vector<std::string> problems;
-    const std::vector<TManyFileItem> found = ManyFileItems(Operands, true, true, std::nullopt, problems);
+    const std::vector<TManyFileItem> found = ManyFileItems(Operands, true, TFileFormat::Legacy, true, std::nullopt, problems);
     // What the window holds already stays: the list, or the file in the input box.
     std::vector<std::string> inputs;
     for (const TListFile& f : fFiles)

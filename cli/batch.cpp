@@ -20,6 +20,7 @@
 #include "cli/file_jobs.h"
 #include "cli/signals.h"
 #include "job/FileJob.h"
+#include "job/FileNames.h"
 #include "job/OutputFile.h"
 #include "job/ManyFiles.h"
 #include "job/OutputName.h"
@@ -146,11 +147,11 @@ void RefuseCollisions(std::vector<TBatchItem>& items, TBatchReport& report, size
 
 // The files to process, in the order given (a folder's files sorted by name), each with its output
 // name. Operands that cannot be processed are reported and skipped.
-std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TBatchReport& report, size_t& refused,
-                                     std::vector<std::string>& skipped) {
+std::vector<TBatchItem> CollectItems(const ParsedArgs& a, bool encrypt, TFileFormat format, TBatchReport& report,
+                                     size_t& refused, std::vector<std::string>& skipped) {
     std::vector<std::string> problems;
     std::vector<TBatchItem> items;
-    for (TManyFileItem& found : ManyFileItems(a.Positionals(), encrypt, a.Flag("--recursive"),
+    for (TManyFileItem& found : ManyFileItems(a.Positionals(), encrypt, format, a.Flag("--recursive"),
                                               a.Value("--target-directory"), problems, &skipped)) {
         TBatchItem item;
         item.input = std::move(found.Input);
@@ -213,7 +214,8 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
     TBatchReport report(settings.encrypt, 0, 0);
     size_t refused = 0;
     std::vector<std::string> skipped;
-    std::vector<TBatchItem> candidates = CollectItems(a, settings.encrypt, report, refused, skipped);
+    std::vector<TBatchItem> candidates =
+        CollectItems(a, settings.encrypt, settings.format, report, refused, skipped);
     for (const std::string& path : skipped)
         std::fprintf(stderr, "lockvane-cli: skipped %s: an unfinished output of lockvane (NAME%sXXXXXX)\n",
                      Quoted(path).c_str(), kPartialMarker);
@@ -265,6 +267,8 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
     TBatchReport progress(settings.encrypt, items.size(), totalBytes);
     TStopOnSignals stop;
     std::atomic<size_t> next{0};
+    // One Argon2 derivation serves the run: its authenticated outputs share a salt and settings.
+    const auto keyCache = std::make_shared<TKeyStretchCache>();
     auto worker = [&]() {
         std::unique_ptr<TDCP_cipher> cipher(settings.cipher->Create());
         std::unique_ptr<TDCP_hash> hash(settings.hash->Create());
@@ -284,6 +288,10 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
             params.OutputFile = item.output;
             params.CodePage = settings.codepage;
             params.ReplaceExisting = settings.force;
+            params.Format = settings.format;
+            params.KeyStretching = settings.keyStretching;
+            params.MemoryLimitKiB = settings.memoryLimitKiB;
+            params.KeyCache = keyCache;
             params.RefuseNoise = !settings.encrypt && !settings.anyway;
             params.Passphrase = passphrase;
             int64_t reported = 0;

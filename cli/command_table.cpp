@@ -19,7 +19,8 @@ const std::vector<CommandEntry>& CommandTable() {
     static const std::vector<CommandEntry> table = {
         {"encrypt", Encrypt, EncryptRules},   {"decrypt", Decrypt, DecryptRules},
         {"hash", CmdHash, HashRules},         {"cipher", CmdCipher, CipherRules},
-        {"identify", CmdIdentify, IdentifyRules}, {"list", CmdList, NoRules},
+        {"identify", CmdIdentify, IdentifyRules}, {"info", CmdInfo, InfoRules},
+        {"verify", CmdVerify, VerifyRules},       {"list", CmdList, NoRules},
         {"selftest", CmdSelftest, NoRules},
     };
     return table;

@@ -13,6 +13,8 @@ int CmdCipher(const std::vector<std::string>& args);
 int CmdList(const std::vector<std::string>& args);
 int CmdSelftest(const std::vector<std::string>& args);
 int CmdIdentify(const std::vector<std::string>& args);
+int CmdInfo(const std::vector<std::string>& args);
+int CmdVerify(const std::vector<std::string>& args);
 
 void PrintUsage(bool toStderr);
 
@@ -20,6 +22,8 @@ void PrintUsage(bool toStderr);
 const std::vector<OptionRule>& CipherRules();
 const std::vector<OptionRule>& HashRules();
 const std::vector<OptionRule>& IdentifyRules();
+const std::vector<OptionRule>& InfoRules();
+const std::vector<OptionRule>& VerifyRules();
 const std::vector<OptionRule>& NoRules();
 
 // The commands lockvane-cli knows, with the options each accepts: main dispatches through this

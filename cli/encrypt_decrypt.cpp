@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/file_jobs.h"
 #include "cli/signals.h"
+#include "job/AuthenticatedFormat.h"
 #include "job/FileJob.h"
 
 namespace {
@@ -57,6 +58,9 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
     params.ModeEncrypt = settings.encrypt;
     params.CodePage = settings.codepage;
     params.ReplaceExisting = settings.force;
+    params.Format = settings.format;
+    params.KeyStretching = settings.keyStretching;
+    params.MemoryLimitKiB = settings.memoryLimitKiB;
     if (input == "-") {
         params.InputFd = STDIN_FILENO;
         params.InputFile = "standard input";
@@ -77,6 +81,14 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
         CheckFileJob(params);
     } catch (const EFileJob& e) {
         throw std::runtime_error(FailureText(e));
+    }
+    // An authenticated file names its own cipher and hash and checks the passphrase itself; what
+    // can be refused from its header is refused before the passphrase is asked for.
+    if (!settings.encrypt && params.InputFd < 0) {
+        if (const std::optional<auth::TFileInfo> info = auth::DescribeFile(input)) {
+            CheckChoicesAgainstFile(settings, input, info->Cipher, info->Hash);
+            auth::CheckMemoryLimit(info->Header.Argon2, settings.memoryLimitKiB);
+        }
     }
     params.Passphrase = ObtainPassphrase(a, settings.encrypt, params.InputFd == STDIN_FILENO);
     // A decryption that looks like random bytes fails before its first byte is written, unless

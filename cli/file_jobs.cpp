@@ -9,6 +9,7 @@
 
 #include "cli/algorithms.h"
 #include "cli/passphrase.h"
+#include "job/AuthenticatedFormat.h"
 #include "job/Identify.h"
 #include "job/PassphraseStrength.h"
 #include "platform/CodePage.h"
@@ -105,8 +106,13 @@ std::vector<OptionRule> FileJobRulesFor(bool encrypt) {
                                      {"-t", "--target-directory", true},
                                      {"-j", "--jobs", true},
                                      {"-h", "--help", false}};
-    if (!encrypt)
+    if (encrypt) {
+        rules.push_back({"", "--format", true});
+        rules.push_back({"", "--kdf", true});
+    } else {
         rules.push_back({"", "--anyway", false});
+        rules.push_back({"", "--memory-limit", true});
+    }
     return rules;
 }
 
@@ -136,8 +142,57 @@ TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt) {
         }
     }
     s.force = a.Flag("--force");
+    s.cipherGiven = a.Value("--cipher").has_value();
+    s.hashGiven = a.Value("--hash").has_value();
+    if (const auto format = a.Value("--format")) {
+        if (*format == "authenticated")
+            s.format = TFileFormat::Authenticated;
+        else if (*format != "legacy")
+            throw UsageError("unknown format '" + *format + "' (authenticated or legacy)");
+    }
+    if (const auto kdf = a.Value("--kdf")) {
+        if (s.format != TFileFormat::Authenticated)
+            throw UsageError("--kdf applies to encrypt --format authenticated");
+        const std::optional<TKdfPreset> preset = PresetByName(*kdf);
+        if (!preset)
+            throw UsageError("unknown key stretching preset '" + *kdf + "' (light, standard or strong)");
+        s.keyStretching = PresetSettings(*preset);
+    }
+    if (a.Value("--memory-limit"))
+        s.memoryLimitKiB = MemoryLimitOption(a);
+    if (s.format == TFileFormat::Authenticated) {
+        // Its own defaults: the legacy ones are not allowed in it.
+        if (!s.cipherGiven)
+            s.cipher = &CipherByName("Rijndael");
+        if (!s.hashGiven)
+            s.hash = &HashByName("SHA256");
+        if (!auth::Allows(*s.cipher) || !auth::Allows(*s.hash))
+            throw UsageError("the authenticated format allows only " + auth::AllowedChoicesText() + " (" +
+                             s.cipher->GetAlgorithm() + " and " + s.hash->GetAlgorithm() +
+                             " are for --format legacy)");
+    }
     s.anyway = a.Flag("--anyway");
     return s;
+}
+
+uint64_t MemoryLimitOption(const ParsedArgs& a) {
+    const std::string text = a.Value("--memory-limit").value_or("");
+    char* end = nullptr;
+    const unsigned long long mib = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || mib == 0 || mib > (uint64_t{1} << 32))
+        throw UsageError("--memory-limit needs a number of MiB");
+    return static_cast<uint64_t>(mib) * 1024;
+}
+
+void CheckChoicesAgainstFile(const TFileJobSettings& settings, const std::string& input, const std::string& cipher,
+                             const std::string& hash) {
+    const bool cipherDiffers = settings.cipherGiven && settings.cipher->GetAlgorithm() != cipher;
+    const bool hashDiffers = settings.hashGiven && settings.hash->GetAlgorithm() != hash;
+    if (cipherDiffers || hashDiffers)
+        throw std::runtime_error("'" + input + "' is an authenticated file that records " + cipher + " and " + hash +
+                                 ", not " + (cipherDiffers ? settings.cipher->GetAlgorithm() : cipher) + " and " +
+                                 (hashDiffers ? settings.hash->GetAlgorithm() : hash) +
+                                 " (leave out -c and -H: the file names its own)");
 }
 
 // The passphrase as text. Its bytes are read in the locale's encoding; bytes that are not valid

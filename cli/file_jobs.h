@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "crypto/registry.h"
+#include "job/FileJob.h"
 #include "job/JobError.h"
 
 // The options of encrypt and of decrypt (which adds --anyway), for one pair of files and for many.
@@ -20,10 +21,25 @@ struct TFileJobSettings {
     const TDCP_hashclass* hash = nullptr;
     std::string codepage;  // empty: the locale's
     bool force = false;
+    // Encrypting: the format (--format) and its key stretching (--kdf); decrypting: the memory
+    // an authenticated file may ask for (--memory-limit, 0 for the default).
+    TFileFormat format = TFileFormat::Legacy;
+    TArgon2Settings keyStretching = PresetSettings(TKdfPreset::Standard);
+    uint64_t memoryLimitKiB = 0;
+    // Whether -c and -H were given (decrypting an authenticated file, they must agree with it).
+    bool cipherGiven = false;
+    bool hashGiven = false;
     // decrypt: write the output even when it looks like random bytes (a wrong passphrase,
     // cipher or hash, or a plaintext that is itself random).
     bool anyway = false;
 };
+
+// Parses --memory-limit MiB (a usage error when it is not a positive number).
+uint64_t MemoryLimitOption(const ParsedArgs& a);
+
+// Decrypting: refuses a -c or -H that disagrees with what an authenticated file records.
+void CheckChoicesAgainstFile(const TFileJobSettings& settings, const std::string& input, const std::string& cipher,
+                             const std::string& hash);
 
 // Reads -c, -H, --codepage and -f; refuses unknown names as usage errors.
 TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt);

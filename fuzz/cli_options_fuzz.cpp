@@ -1,5 +1,5 @@
-// The command-line parser over random argument lists, with the option rules of encrypt/decrypt
-// and of cipher: it either refuses with a usage error or returns a parse that agrees with the
+// The command-line parser over random argument lists, with the option rules of a command of the
+// command table (the first byte picks which): it either refuses with a usage error or returns a parse that agrees with the
 // rules and with the arguments it was given.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/file_jobs.h"
 #include "cli/options.h"
 
 namespace {
@@ -26,7 +25,9 @@ bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const std::vector<OptionRule>& rules = in.ConsumeBool() ? CipherRules() : FileJobRules();
+    const std::vector<CommandEntry>& commands = CommandTable();
+    const std::vector<OptionRule>& rules =
+        commands[in.ConsumeIntegralInRange<size_t>(0, commands.size() - 1)].rules();
     std::vector<std::string> args;
     while (in.remaining_bytes() > 0 && args.size() < 32)
         args.push_back(in.ConsumeRandomLengthString(48));

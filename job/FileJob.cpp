@@ -7,22 +7,22 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "crypto/cipher/blockcipher.h"
+#include "job/AuthenticatedFormat.h"
 #include "job/OutputFile.h"
+#include "job/Passphrase.h"
 #include "job/Pipeline.h"
 #include "platform/CodePage.h"
 #include "platform/CpuBudget.h"
 #include "platform/Random.h"
-#include "platform/Secret.h"
 #include "platform/SecureWipe.h"
 #include "platform/Streams.h"
 #include "verdict/Verdict.h"
 
 namespace {
-
-constexpr uint32_t kSaltSize = 8;
 
 [[noreturn]] void Unreadable(const std::string& name, int err) {
     throw EFileJob(TJobFailure::InputUnreadable, "cannot read input file " + Quoted(name) + ": " + std::strerror(err));
@@ -124,11 +124,13 @@ struct TJobSecrets {
     TDCP_cipher& cipher;
     TDCP_hash& hash;
     std::u16string& passphrase;
-    TSecretBytes digest;
-    TSecretBytes passBytes;
+    std::vector<uint8_t> digest;
+    std::string passBytes;
     std::vector<std::unique_ptr<TDCP_blockcipher>> helpers;
 
     ~TJobSecrets() {
+        SecureZero(digest.data(), digest.size());
+        SecureZero(passBytes.data(), passBytes.capacity());
         SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
         cipher.Burn();
         for (auto& h : helpers)
@@ -140,35 +142,180 @@ struct TJobSecrets {
 
 }  // namespace
 
-uint32_t HeaderSize(const TDCP_cipher& Cipher) {
-    return kSaltSize + static_cast<uint32_t>(Cipher.ClassType().GetBlockSize() / 8);
-}
-
-uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
-    return static_cast<uint32_t>(std::min(Cipher.MaxKeySize(), Hash.HashSize()));
-}
-
 void CheckFileJob(const TFileJobParams& Params) {
     const TJobInput input = OpenInput(Params, false);
     TJobTarget output(Params, input.st, false);
 }
 
-TSecretBytes JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage) {
-    if (Passphrase.empty())
-        throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
-    try {
-        std::string text = WideToAnsi(Passphrase, CodePage);
-        TSecretBytes bytes(text.data(), text.size());
-        SecureZero(text.data(), text.capacity());
-        return bytes;
-    } catch (const Exception&) {
-        throw EFileJob(TJobFailure::CodePage,
-                       "unknown code page " + Quoted(CodePage.empty() ? SystemCodePage() : CodePage));
+namespace {
+
+// The first bytes of an input to decrypt, to tell the formats apart: read in place from a file
+// (the job reads it again from where it stands), taken from a pipe (and then handed on).
+struct TInputHead {
+    std::vector<uint8_t> bytes;
+    bool consumed = false;
+};
+
+TInputHead PeekInput(const TFileJobParams& params) {
+    TJobInput in = OpenInput(params, true);
+    TInputHead head;
+    head.bytes.resize(sizeof auth::kMagic);
+    const int fd = in.stream->Handle();
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at >= 0) {
+        size_t got = 0;
+        while (got < head.bytes.size()) {
+            const ssize_t n = ::pread(fd, head.bytes.data() + got, head.bytes.size() - got, at + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                Unreadable(params.InputFile, errno);
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        head.bytes.resize(got);
+    } else {
+        head.bytes.resize(ReadFully(*in.stream, head.bytes.data(), static_cast<uint32_t>(head.bytes.size())));
+        head.consumed = true;
     }
+    return head;
+}
+
+// A sink for a check that writes nothing.
+class TNullStream : public TStream {
+public:
+    uint32_t Read(void*, uint32_t) override { return 0; }
+    uint32_t Write(const void*, uint32_t Count) override { return Count; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+    void SetSize(int64_t) override {}
+};
+
+TJobOutcome RunAuthenticatedJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash& Hash, const TInputHead* head) {
+    struct TBurn {
+        TDCP_cipher& cipher;
+        TDCP_hash& hash;
+        std::u16string& passphrase;
+        ~TBurn() {
+            SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
+            cipher.Burn();
+            hash.Burn();
+            ScrubStack();
+        }
+    } burn{Cipher, Hash, Params.Passphrase};
+
+    auth::TWriteChoice choice;
+    if (Params.ModeEncrypt) {
+        choice.CipherId = auth::IdOfCipher(Cipher.Id());
+        choice.HashId = auth::IdOfHash(Hash.Id());
+        if (!choice.CipherId || !choice.HashId || !AsBlockCipher(Cipher))
+            throw EFileJob(TJobFailure::Other, "the authenticated format allows only " + auth::AllowedChoicesText() +
+                                                   " (" + Cipher.Algorithm() + " and " + Hash.Algorithm() +
+                                                   " are for the legacy format)");
+        choice.Argon2 = Params.KeyStretching;
+    }
+    const TKeyBytes passphrase = NormalizedPassphrase(Params.Passphrase);
+    SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
+
+    TJobInput in = OpenInput(Params, true);
+    std::unique_ptr<TJobTarget> output;
+    TNullStream nothing;
+    if (!Params.VerifyOnly)
+        output = std::make_unique<TJobTarget>(Params, in.st, true);
+    const int64_t size = in.sizeKnown ? static_cast<int64_t>(in.st.st_size) - in.stream->Position() : -1;
+
+    // Stopped while the output waited for a reader (a named pipe).
+    struct TStoppedOpening {};
+    auth::TStreamHooks hooks;
+    hooks.OpenOutput = [&]() -> TStream& {
+        if (!output)
+            return nothing;
+        TFileStream* target = output->Open([&Cipher] { return Cipher.CancelByCallingThread(); });
+        if (!target)
+            throw TStoppedOpening{};
+        return *target;
+    };
+    hooks.Cancelled = [&] { return Cipher.CancelByCallingThread(); };
+    hooks.Progress = [&](int64_t done) {
+        if (size > 0 && Cipher.OnProgressEvent())
+            Cipher.OnProgressEvent()(&Cipher, static_cast<int32_t>(std::min<int64_t>(100, done * 100 / size)));
+        else if (size < 0 && Params.OnBytesDone)
+            Params.OnBytesDone(done);
+    };
+    try {
+        bool completed;
+        if (Params.ModeEncrypt) {
+            completed = auth::Encrypt(*in.stream, size, passphrase, choice, Params.KeyCache.get(), hooks);
+        } else {
+            const bool consumed = head && head->consumed;
+            completed = auth::Decrypt(*in.stream, consumed ? head->bytes.data() : nullptr,
+                                      consumed ? head->bytes.size() : 0,
+                                      size < 0 ? -1 : size, passphrase, Params.MemoryLimitKiB,
+                                      Params.KeyCache.get(), hooks);
+        }
+        if (!completed) {
+            if (output)
+                output->Discard();
+            return TJobOutcome::Cancelled;
+        }
+        in.stream.reset();
+        if (output)
+            output->Commit();
+        return TJobOutcome::Completed;
+    } catch (const TStoppedOpening&) {
+        return TJobOutcome::Cancelled;
+    } catch (const auth::EAuthFile& e) {
+        // The reader's message, with the file it is about.
+        throw auth::EAuthFile(e.Problem(), Quoted(Params.InputFile) + ": " + e.what());
+    } catch (const EWriteError& e) {
+        throw EFileJob(TJobFailure::OutputUnwritable,
+                       "cannot write output file " + Quoted(Params.OutputFile) + ": " + std::strerror(e.ErrorCode()));
+    } catch (const EReadError& e) {
+        throw EFileJob(TJobFailure::InputUnreadable, "cannot read input file " + Quoted(Params.InputFile) + ": " +
+                                                         (e.ErrorCode() ? std::strerror(e.ErrorCode()) : e.what()));
+    }
+}
+
+TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash& Hash, const TInputHead* head);
+
+}  // namespace
+
+TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Hash) {
+    if (Params.ModeEncrypt) {
+        if (Params.Format == TFileFormat::Authenticated)
+            return RunAuthenticatedJob(Params, Cipher, Hash, nullptr);
+        return RunLegacyJob(Params, Cipher, Hash, nullptr);
+    }
+    if (Params.Passphrase.empty()) {
+        Cipher.Burn();
+        Hash.Burn();
+        throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
+    }
+    TInputHead head;
+    try {
+        head = PeekInput(Params);
+    } catch (...) {
+        SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
+        Cipher.Burn();
+        Hash.Burn();
+        throw;
+    }
+    if (auth::HasMagic(head.bytes.data(), head.bytes.size()))
+        return RunAuthenticatedJob(Params, Cipher, Hash, &head);
+    if (Params.VerifyOnly) {
+        SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
+        Cipher.Burn();
+        Hash.Burn();
+        throw EFileJob(TJobFailure::Unsupported, "only authenticated files can be verified: " +
+                                                     Quoted(Params.InputFile) + " has no record to check against");
+    }
+    return RunLegacyJob(Params, Cipher, Hash, &head);
 }
 
 namespace {
 
+// Decryption hashes characters the code page cannot hold as "?", as the old systems did; a new
+// file is never made with a passphrase that other passphrases would open as well.
 void RefuseUnrepresentable(const std::u16string& Passphrase, const std::string& CodePage) {
     const std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
     if (const std::optional<char32_t> c = FirstUnrepresentable(Passphrase, cp))
@@ -177,13 +324,11 @@ void RefuseUnrepresentable(const std::u16string& Passphrase, const std::string& 
                                                     " cannot represent; choose a passphrase without it");
 }
 
-}  // namespace
-
-TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Hash) {
+TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash& Hash, const TInputHead* head) {
     TJobSecrets secrets{Cipher, Hash, Params.Passphrase, {}, {}, {}};
-    secrets.passBytes = JobPassphraseBytes(Params.Passphrase, Params.CodePage);
-    // Decryption hashes such characters as "?" as the old systems did; a new file is never made
-    // with a passphrase that other passphrases would open as well.
+    secrets.passBytes.reserve(Params.Passphrase.size() * 4 + 16);
+
+    JobPassphraseBytes(Params.Passphrase, Params.CodePage, secrets.passBytes);
     if (Params.ModeEncrypt)
         RefuseUnrepresentable(Params.Passphrase, Params.CodePage);
     SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
@@ -195,20 +340,26 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
     TDCP_blockcipher* block = AsBlockCipher(Cipher);
     const uint32_t blockBytes = block ? static_cast<uint32_t>(block->BlockSize() / 8) : 0;
     const int64_t inputSize = in.sizeKnown ? static_cast<int64_t>(in.st.st_size) : -1;
-    uint8_t salt[kSaltSize];
+    uint8_t salt[kLegacySaltSize];
     std::vector<uint8_t> iv(blockBytes);
     const std::function<bool()> stop = [&Cipher] { return Cipher.CancelByCallingThread(); };
 
     try {
         // The header: made up when encrypting, read when decrypting.
         if (Params.ModeEncrypt) {
-            SecureRandomBytes(salt, kSaltSize);
+            SecureRandomBytes(salt, kLegacySaltSize);
             SecureRandomBytes(iv.data(), iv.size());
         } else {
             // Read first, so that a pipe tells its length only as far as the header goes.
-            const uint32_t headerBytes = kSaltSize + blockBytes;
+            const uint32_t headerBytes = kLegacySaltSize + blockBytes;
             std::vector<uint8_t> header(headerBytes);
-            const uint32_t got = ReadFully(*input, header.data(), headerBytes, stop);
+            // What telling the formats apart took from a pipe comes first.
+            uint32_t got = 0;
+            if (head && head->consumed) {
+                got = static_cast<uint32_t>(std::min<size_t>(head->bytes.size(), headerBytes));
+                std::memcpy(header.data(), head->bytes.data(), got);
+            }
+            got += ReadFully(*input, header.data() + got, headerBytes - got, stop);
             if (Cipher.CancelByCallingThread())
                 return TJobOutcome::Cancelled;
             if (got < headerBytes)
@@ -216,18 +367,15 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
                                                                " is shorter than its header (" + std::to_string(got) +
                                                                " bytes; " + Cipher.Algorithm() + " needs at least " +
                                                                std::to_string(headerBytes) + ")");
-            std::memcpy(salt, header.data(), kSaltSize);
+            std::memcpy(salt, header.data(), kLegacySaltSize);
             if (blockBytes != 0)  // RC4 has no IV, and an empty vector may have no address
-                std::memcpy(iv.data(), header.data() + kSaltSize, blockBytes);
+                std::memcpy(iv.data(), header.data() + kLegacySaltSize, blockBytes);
         }
 
         // The key: derived, then the passphrase bytes are wiped at once.
-        secrets.digest.resize(static_cast<size_t>(Hash.HashSize() / 8));
-        Hash.Init();
-        Hash.Update(salt, kSaltSize);
-        Hash.Update(secrets.passBytes.data(), static_cast<uint32_t>(secrets.passBytes.size()));
-        secrets.passBytes.clear();
-        Hash.Final(secrets.digest.data());
+        secrets.digest.assign(static_cast<size_t>(Hash.HashSize() / 8), 0);
+        LegacyDigest(Hash, salt, secrets.passBytes, secrets.digest.data());
+        SecureZero(secrets.passBytes.data(), secrets.passBytes.capacity());
         const int64_t expected = in.sizeKnown ? inputSize - input->Position() : -1;
         Cipher.Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), block ? iv.data() : nullptr);
         if (block)
@@ -246,7 +394,7 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
                 secrets.helpers.push_back(std::move(helper));
             }
         }
-        secrets.digest.clear();
+        SecureZero(secrets.digest.data(), secrets.digest.size());
         ScrubStack();
 
         // Only now is anything created.
@@ -254,7 +402,7 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
         if (!target)  // stopped while waiting for a reader of a named pipe
             return TJobOutcome::Cancelled;
         if (Params.ModeEncrypt) {
-            target->WriteBuffer(salt, kSaltSize);
+            target->WriteBuffer(salt, kLegacySaltSize);
             target->WriteBuffer(iv.data(), blockBytes);
         }
         TPipelineHooks hooks;
@@ -310,3 +458,5 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
                                                          (e.ErrorCode() ? std::strerror(e.ErrorCode()) : e.what()));
     }
 }
+
+}  // namespace

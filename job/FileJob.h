@@ -1,21 +1,24 @@
-// The file job without any window: encrypts a file into Lockvane's encrypted-file layout or
-// decrypts one back, and decides what happens to the output (see job/OutputFile.h).
-//
-// Layout: 8 random salt bytes, then for block ciphers one random IV block, then the
-// ciphertext, exactly as long as the plaintext. The key is the first min(MaxKeySize, HashSize)
-// bits of Hash(salt || passphrase bytes); block ciphers run in CBC mode with a stream-style tail.
+// The file job without any window: encrypts a file into one of Lockvane's two formats or decrypts
+// one back, and decides what happens to the output (see job/OutputFile.h). Each format's layout
+// and key derivation live in its own unit: job/LegacyFormat.h and job/AuthenticatedFormat.h.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "crypto/cipher/cipher.h"
 #include "crypto/hashes/hash.h"
 #include "job/JobError.h"
-#include "platform/Secret.h"
+#include "job/KeyStretch.h"
+#include "job/LegacyFormat.h"
 
 enum class TJobOutcome { Completed, Cancelled };
+
+// The two file formats. Encrypting writes the one chosen; decrypting reads the one the file is
+// in (an authenticated file starts with its magic, see job/AuthenticatedFormat.h).
+enum class TFileFormat { Legacy, Authenticated };
 
 struct TFileJobParams {
     bool ModeEncrypt = true;
@@ -37,6 +40,20 @@ struct TFileJobParams {
     // device): called with the input bytes processed after each chunk. Inputs of known size
     // report percentages through the cipher's OnProgressEvent instead.
     std::function<void(int64_t BytesDone)> OnBytesDone;
+
+    // Encrypting: the format to write. The authenticated format takes the cipher and hash given
+    // to RunFileJob (Rijndael, Serpent or Twofish with SHA256 or SHA512), the passphrase as
+    // UTF-8 in NFC (CodePage does not apply) and these Argon2id settings.
+    TFileFormat Format = TFileFormat::Legacy;
+    TArgon2Settings KeyStretching = PresetSettings(TKdfPreset::Standard);
+    // Decrypting an authenticated file: the most Argon2 memory it may ask for (0: the default,
+    // the smaller of 4 GiB and half of the machine's memory).
+    uint64_t MemoryLimitKiB = 0;
+    // A run of many files shares one: one Argon2 salt and derivation for the files it writes,
+    // and the derivations already made for those it reads.
+    std::shared_ptr<TKeyStretchCache> KeyCache;
+    // Decrypting an authenticated file: check every tag and write nothing (OutputFile unused).
+    bool VerifyOnly = false;
     // Decryption: the format has no check value, so a wrong passphrase, cipher or hash shows only
     // as a plaintext that looks like random bytes. The job judges the first bytes it decrypts,
     // before any byte is written: with RefuseNoise such a job fails (TJobFailure::LooksLikeNoise)
@@ -45,21 +62,14 @@ struct TFileJobParams {
     std::function<void()> OnNoise;
 };
 
-// Header length for a cipher: 8 salt bytes plus one block for block ciphers.
-uint32_t HeaderSize(const TDCP_cipher& Cipher);
-
-// Key size in bits the job derives for a cipher and hash pair.
-uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash);
-
-// The bytes a passphrase is hashed as: its text in CodePage (empty: the system code page).
-// Raises EFileJob for an empty passphrase or an unknown code page.
-TSecretBytes JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage);
-
 // Checks the input and the output name as RunFileJob does, creating nothing, so that a front end
 // can refuse before it asks for a passphrase. RunFileJob checks everything again.
 void CheckFileJob(const TFileJobParams& Params);
 
-// Runs the whole job. Everything that can be checked (passphrase, code page, input, output name)
+// Runs the whole job. Decrypting reads the file's format from its first bytes: an authenticated
+// file is read with its own cipher, hash and settings (Cipher and Hash are then only burned), and
+// fails with an EFileJob whose cause is WrongPassphrase, Damaged or Unsupported and whose message
+// is the one to show; nothing is created before the passphrase proved right. Everything that can be checked (passphrase, code page, input, output name)
 // is checked before anything is created. Progress goes to the cipher's OnProgressEvent; setting
 // the cipher's CancelByCallingThread stops it within a unit of work (at most 1 MiB for block
 // ciphers; a chunk for RC4) or while it waits for data, and it returns Cancelled with the output

@@ -12,27 +12,18 @@
 
 #include "crypto/cipher/blockcipher.h"
 #include "job/FileJob.h"
+#include "job/LegacyFormat.h"
 #include "platform/CodePage.h"
 #include "platform/CpuBudget.h"
 #include "platform/WorkerThread.h"
 #include "platform/SecureWipe.h"
-#include "platform/Streams.h"
 #include "verdict/RepeatedBlock.h"
+#include "platform/Streams.h"
 
 namespace {
 
-constexpr size_t kSaltBytes = 8;
+constexpr size_t kSaltBytes = kLegacySaltSize;
 constexpr size_t kLongestHeader = kSaltBytes + 16;
-
-
-// Hash(salt || passphrase bytes) into digest, which must hold HashSize / 8 bytes. Burns the hash.
-void DeriveDigest(TDCP_hash& hash, const uint8_t* salt, const TSecretBytes& passBytes, uint8_t* digest) {
-    hash.Init();
-    hash.Update(salt, kSaltBytes);
-    hash.Update(passBytes.data(), static_cast<uint32_t>(passBytes.size()));
-    hash.Final(digest);
-    hash.Burn();
-}
 
 // Decrypts what follows the cipher's header with the key taken from digest, judges it, and
 // leaves the cipher burned and plain wiped. plain is a buffer of kVerdictHeadBytes reused from
@@ -67,10 +58,12 @@ TVerdict DecryptAndJudge(const uint8_t* file, size_t size, TDCP_cipher& cipher, 
 
 // Everything identify must leave clean.
 struct TIdentifySecrets {
-    TSecretBytes passBytes;
-    TSecretBytes digest;
+    std::string passBytes;
+    std::vector<uint8_t> digest;
     std::vector<uint8_t> plain = std::vector<uint8_t>(kVerdictHeadBytes);
     ~TIdentifySecrets() {
+        SecureZero(passBytes.data(), passBytes.capacity());
+        SecureZero(digest.data(), digest.size());
         SecureZero(plain.data(), plain.size());
         ScrubStack();
     }
@@ -113,14 +106,14 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
         TDCP_hash& h;
         ~TBurnHash() { h.Burn(); }
     } burnHash{Hash};
-    secrets.passBytes = JobPassphraseBytes(Passphrase, CodePage);
+    JobPassphraseBytes(Passphrase, CodePage, secrets.passBytes);
     const auto* file = static_cast<const uint8_t*>(File);
     if (Size < kSaltBytes) {
         Cipher.Burn();
         return TVerdict{};
     }
-    secrets.digest.resize(static_cast<size_t>(Hash.HashSize() / 8));
-    DeriveDigest(Hash, file, secrets.passBytes, secrets.digest.data());
+    secrets.digest.assign(static_cast<size_t>(Hash.HashSize() / 8), 0);
+    LegacyDigest(Hash, file, secrets.passBytes, secrets.digest.data());
     return DecryptAndJudge(file, Size, Cipher, secrets.digest.data(), JobKeyBits(Cipher, Hash), Describe,
                            secrets.plain);
 }
@@ -128,7 +121,7 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
 std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const std::u16string& Passphrase,
                                            const std::string& CodePage) {
     TIdentifySecrets secrets;
-    secrets.passBytes = JobPassphraseBytes(Passphrase, CodePage);
+    JobPassphraseBytes(Passphrase, CodePage, secrets.passBytes);
     std::vector<TIdentifiedPair> found;
     if (Size < kSaltBytes)
         return found;
@@ -148,10 +141,10 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
         hashBits.push_back(static_cast<uint32_t>(hashes.back()->HashSize()));
         digestBytes += static_cast<size_t>(hashes.back()->HashSize() / 8);
     }
-    secrets.digest.resize(digestBytes);
+    secrets.digest.assign(digestBytes, 0);
     for (size_t h = 0; h < hashes.size(); ++h)
-        DeriveDigest(*hashes[h], file, secrets.passBytes, secrets.digest.data() + digestAt[h]);
-    secrets.passBytes.clear();
+        LegacyDigest(*hashes[h], file, secrets.passBytes, secrets.digest.data() + digestAt[h]);
+    SecureZero(secrets.passBytes.data(), secrets.passBytes.capacity());
 
     // The pairs spread over the processors this process may use: each worker takes the next pair
     // not yet taken, with cipher instances (made when first needed: pairs go cipher by cipher) and

@@ -18,6 +18,9 @@ enum class TJobFailure {
     SameFile,           // the output is the input under another name
     Passphrase,         // empty, or not valid text
     CodePage,           // unknown code page
+    WrongPassphrase,    // an authenticated file's key check failed
+    Damaged,            // an authenticated file that is damaged or cut short
+    Unsupported,        // an authenticated file this version cannot open
     LooksLikeNoise,     // a decryption whose first bytes look random (wrong passphrase, cipher or hash)
     Other
 };

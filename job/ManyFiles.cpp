@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "job/FileNames.h"
 #include "job/OutputFile.h"
 #include "job/OutputName.h"
 #include "platform/Paths.h"
@@ -36,12 +37,12 @@ bool IsOurTemporary(const std::string& Name) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-std::vector<TManyFileItem> ManyFileItems(const std::vector<std::string>& Operands, bool ModeEncrypt, bool Recursive,
+std::vector<TManyFileItem> ManyFileItems(const std::vector<std::string>& Operands, bool ModeEncrypt, TFileFormat Format, bool Recursive,
                                          const std::optional<std::string>& TargetFolder,
                                          std::vector<std::string>& Problems, std::vector<std::string>* Temporaries) {
     std::vector<TManyFileItem> items;
     auto add = [&](const std::string& input, const std::string& relativeFolder) {
-        const std::string name = DefaultOutputName(LastComponent(input), ModeEncrypt);
+        const std::string name = ProposedOutputName(LastComponent(input), ModeEncrypt, Format);
         TManyFileItem item;
         item.Input = input;
         if (TargetFolder) {

@@ -9,16 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "job/FileJob.h"
+
 struct TManyFileItem {
     std::string Input;
     std::string Output;
 };
 
-// Operands in the order given. An operand that cannot be taken (a folder without Recursive, a
+// Operands in the order given; outputs are named by the rule of Format (job/FileNames.h). An operand that cannot be taken (a folder without Recursive, a
 // folder that cannot be read, "-") adds one line to Problems and is skipped. A job's temporary
 // found in a folder (NAME.lockvane-partial.XXXXXX, running or left by a crash) is not taken; its
 // name goes to Temporaries when given.
-std::vector<TManyFileItem> ManyFileItems(const std::vector<std::string>& Operands, bool ModeEncrypt, bool Recursive,
+std::vector<TManyFileItem> ManyFileItems(const std::vector<std::string>& Operands, bool ModeEncrypt, TFileFormat Format, bool Recursive,
                                          const std::optional<std::string>& TargetFolder,
                                          std::vector<std::string>& Problems,
                                          std::vector<std::string>* Temporaries = nullptr);

@@ -53,8 +53,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 # plain builds.
 stage "thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCKVANE_TSAN=ON -DLOCKVANE_TESTS=ON >/dev/null
-cmake --build build-tsan -j"$jobs" --target lockvane_crypto_tests lockvane_job_tests lockvane_verdict_tests lockvane_platform_tests \
-  lockvane_app_tests lockvane_gui_tests
+# Everything is built: the suites' script tests run the programs of the same build.
+cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS="suppressions=$root/tests/gui/tsan-qt.supp:halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir build-tsan -j"$jobs" --output-on-failure -L 'crypto|job|verdict|platform|app|gui' \
   -E 'Scales|gui_accessibility_tree'

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -61,10 +62,16 @@ protected:
         EXPECT_TRUE(ReadFile(dir.File("back")) == plain);
         unlink(dir.File("back").c_str());
     }
+    // Under the address sanitizer the preloaded library comes before its runtime, which it must be
+    // told to accept; the suite's own sanitizer options stay.
+    static std::string AsanOptions() {
+        const char* own = std::getenv("ASAN_OPTIONS");
+        return std::string("ASAN_OPTIONS=") + (own && *own ? std::string(own) + ":" : "") + "verify_asan_link_order=0";
+    }
     ProcessOptions WithFaults(const std::string& faults) {
         ProcessOptions o;
         o.env = {"LD_PRELOAD=" + std::string(LOCKVANE_FAULT_SHIM), "LOCKVANE_FAULTS=" + faults,
-                 "LOCKVANE_FAULT_LOG=" + log, "ASAN_OPTIONS=verify_asan_link_order=0"};
+                 "LOCKVANE_FAULT_LOG=" + log, AsanOptions()};
         return o;
     }
     std::string Log() { return FileExists(log) ? Text(ReadFile(log)) : ""; }

@@ -45,9 +45,19 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
         extra.emplace_back(num, p[0]);
         extraWrite.push_back(p[1]);
     }
+    // The extra entries replace variables of the same name (a program reads the first one).
     std::vector<std::string> envStrings;
+    auto overridden = [&](const char* e) {
+        for (const std::string& x : options.env) {
+            const size_t eq = x.find('=');
+            if (eq != std::string::npos && std::strncmp(e, x.c_str(), eq + 1) == 0)
+                return true;
+        }
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
+        if (!overridden(*e))
+            envStrings.emplace_back(*e);
     for (const auto& e : options.env)
         envStrings.push_back(e);
     auto args = CArgs(argv);

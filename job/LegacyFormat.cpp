@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "job/LegacyFormat.h"
+
+#include <algorithm>
+
+#include "crypto/cipher/blockcipher.h"
+#include "job/JobError.h"
+#include "platform/CodePage.h"
+
+uint32_t HeaderSize(const TDCP_cipher& Cipher) {
+    return kLegacySaltSize + static_cast<uint32_t>(Cipher.ClassType().GetBlockSize() / 8);
+}
+
+uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
+    return static_cast<uint32_t>(std::min(Cipher.MaxKeySize(), Hash.HashSize()));
+}
+
+void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage, std::string& Out) {
+    if (Passphrase.empty())
+        throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
+    try {
+        Out = WideToAnsi(Passphrase, CodePage);
+    } catch (const Exception&) {
+        throw EFileJob(TJobFailure::CodePage,
+                       "unknown code page " + Quoted(CodePage.empty() ? SystemCodePage() : CodePage));
+    }
+}
+
+void LegacyDigest(TDCP_hash& Hash, const uint8_t* Salt, const std::string& PassBytes, uint8_t* Digest) {
+    Hash.Init();
+    Hash.Update(Salt, kLegacySaltSize);
+    Hash.UpdateStr(PassBytes);
+    Hash.Final(Digest);
+    Hash.Burn();
+}
