@@ -38,6 +38,16 @@ std::string OtherPairQuestion(const std::string& CipherName, const std::string& 
            ". Use them?";
 }
 
+std::string DamagedFileQuestion(const std::string& Damaged) {
+    return "This file looks damaged: its encrypted data is " + Damaged +
+           ", which no passphrase, cipher or hash decrypts to real data.\nDecrypt anyway?";
+}
+
+std::string NotEncryptedQuestion(const std::string& Kind) {
+    return "This file looks like " + WithArticle(Kind) +
+           ", not an encrypted file: decrypting it gives random bytes.\nDecrypt anyway?";
+}
+
 TDecryptionCheck CheckDecryption(const std::string& InputFile, TDCP_cipher& Cipher, TDCP_hash& Hash,
                                  const std::u16string& Passphrase, const std::string& CodePage,
                                  const std::function<bool(const TDCP_cipherclass&, const TDCP_hashclass&)>& Offered) {
@@ -49,6 +59,19 @@ TDecryptionCheck CheckDecryption(const std::string& InputFile, TDCP_cipher& Ciph
             return check;
         if (TooShortToJudge(head.size()))
             return check;
+        // A zeroed or constant body: no pair can do better.
+        check.Damaged = DamagedBodyDescription(head);
+        if (!check.Damaged.empty()) {
+            check.Outcome = TDecryptionCheck::NoPair;
+            return check;
+        }
+        // An encrypted file is noise through and through; one that reads as real data was never
+        // encrypted (or is already decrypted).
+        if (const TVerdict raw = JudgeDecryption(head.data(), head.size(), false); raw.Plausible) {
+            check.Outcome = TDecryptionCheck::NotEncrypted;
+            check.Kind = raw.TypeName;
+            return check;
+        }
         if (JudgeEncryptedHead(head.data(), head.size(), Cipher, Hash, Passphrase, CodePage, false).Kind !=
             TVerdictKind::Noise)
             return check;

@@ -1,5 +1,8 @@
 #include "app/ThreadTaf.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/SecureWipe.h"
 
 std::atomic<bool> gJobBusy{false};
@@ -8,6 +11,16 @@ std::atomic<TThreadTaf*> gCurrentJob{nullptr};
 void TThreadTaf::RequestCancel() {
     if (Cipher)
         Cipher->SetCancelByCallingThread(true);
+}
+
+void StopJobAtExit() {
+    TThreadTaf* job = gJobBusy ? gCurrentJob.load() : nullptr;
+    if (!job || !job->Working())
+        return;
+    job->RequestCancel();
+    // The engine stops after the chunk in progress; a minute is far more than any chunk takes.
+    for (int i = 0; i < 6000 && job->Working(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void TThreadTaf::Execute() {
@@ -37,16 +50,20 @@ void TThreadTaf::Run() {
     SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
     passphrase.clear();
     try {
+        fWorking = true;
         TJobOutcome outcome = RunFileJob(std::move(params), *Cipher, *Hash);
+        fWorking = false;
         SecureZero(params.Passphrase.data(), params.Passphrase.capacity() * sizeof(char16_t));
         // Success (and cancel): the busy flag is cleared before the completion runs.
         gJobBusy = false;
         success = outcome == TJobOutcome::Completed;
         TThread::Synchronize([this, outcome] { Done(outcome == TJobOutcome::Cancelled); });
     } catch (const std::exception& e) {
+        fWorking = false;
         failure = e.what();
         Failed(params);
     } catch (...) {
+        fWorking = false;
         Failed(params);
     }
 }

@@ -56,6 +56,8 @@ public:
 
     // Asks the engine to stop after the chunk in progress (the window calls it while closing).
     void RequestCancel();
+    // Whether the file job itself is still running (its completion may still be to come).
+    bool Working() const { return fWorking; }
 
 protected:
     void Execute() override;
@@ -68,4 +70,12 @@ private:
     void Pourcentage(const void* Sender, int32_t Value);
     void Done(bool Cancelled);
     void RestoreControls();
+
+    std::atomic<bool> fWorking{false};
 };
+
+// For a program that ends without its window's say (the toolkit ends the process when the
+// display goes away): stops a running job and waits until it has ended, so that its temporary
+// is removed and the target left as it was. Does not wait for the job's completion, which needs
+// the window thread. Safe to call from exit handlers; does nothing when no job runs.
+void StopJobAtExit();

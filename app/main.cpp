@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "app/StartUp.h"
+#include "app/ThreadTaf.h"
 #include "app/uMain.h"
+#include "platform/Secret.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SingleInstance.h"
 
@@ -25,6 +28,9 @@ int main(int argc, char** argv) {
     // A file-size limit makes a write fail like any other write error (the job reports it and
     // removes its temporary) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Passphrases and keys pass through this process: no core file, no other process of the
+    // user reading its memory.
+    ProtectProcessSecrets();
     // Decided before the toolkit starts, since it takes its own options out of argv and needs a
     // display, which none of the other branches does.
     const TCommandLine line = ReadCommandLine(argc, argv);
@@ -34,6 +40,9 @@ int main(int argc, char** argv) {
     SetProgramCommandLine(line);
 
     TApplication app(argc, argv);
+    // When the display goes away the toolkit ends the process from inside its message loop; a
+    // running job still removes its temporary first.
+    std::atexit(StopJobAtExit);
     app.SetIcon(":/icons/lockvane.svg");
     app.SetDesktopFileName(LOCKVANE_APP_ID);
     // A window that is open already takes this start's files (five selected files give five

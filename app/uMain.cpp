@@ -866,7 +866,10 @@ bool TfrmMain::ConfirmDecryption(const std::string& InputFile) {
             return true;
         case TDecryptionCheck::NoPair:
             // Decrypting to noise is what the user is warned about: Enter means No.
-            return MessageDlg(kNoPairQuestion, mtWarning, mbYesNo, mrNo) == mrYes;
+            return MessageDlg(check.Damaged.empty() ? std::string(kNoPairQuestion) : DamagedFileQuestion(check.Damaged),
+                              mtWarning, mbYesNo, mrNo) == mrYes;
+        case TDecryptionCheck::NotEncrypted:
+            return MessageDlg(NotEncryptedQuestion(check.Kind), mtWarning, mbYesNo, mrNo) == mrYes;
         case TDecryptionCheck::OtherPair:
             break;
     }
@@ -967,10 +970,15 @@ void TfrmMain::ShowJobOutcome(bool ModeEncrypt, bool Success, bool Cancelled, co
     const std::string text =
         Success ? (ModeEncrypt ? "File encrypted" : "File Decrypted") : "An error occurred while processing the file";
     Notify(text);
-    if (Success)
+    if (Success) {
+        // The passphrase has done its work: it does not stay on screen, in the boxes' memory,
+        // for the next file.
+        boxPassphrase->SetText("");
+        boxConfirmPassphrase->SetText("");
         MessageDlg(text, mtInformation, mbOK);
-    else
+    } else {
         MessageDlg(WithReason(text, Reason), mtError, mbOK);
+    }
 }
 
 void TfrmMain::Notify(const std::string& Summary) {
@@ -995,6 +1003,9 @@ void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
         c->SetEnabled(true);
     btnEncrypt->SetEnabled(EncryptWasEnabled);
     btnDecrypt->SetEnabled(DecryptWasEnabled);
+    // After a successful job the boxes are empty: nothing to run until a passphrase is typed.
+    if (boxPassphrase->WideText().empty())
+        boxPassphraseChange(this);
     // The bar showed the job while it ran and while its outcome was on screen; with the
     // outcome acknowledged, no job is running.
     Progress->SetPosition(0);
@@ -1337,6 +1348,11 @@ void TfrmMain::FinishList(bool Cancelled) {
             summary += ", " + std::to_string(skipped) + " skipped";
         Progress->SetPosition(100);
         Notify(summary);
+        // As after one file: once every file is done, the passphrase does not stay in the boxes.
+        if (done == fFiles.size()) {
+            boxPassphrase->SetText("");
+            boxConfirmPassphrase->SetText("");
+        }
         MessageDlg(failed ? summary + "\nThe list shows why." : summary, failed ? mtError : mtInformation, mbOK);
     }
     const bool passphraseTyped = !boxPassphrase->WideText().empty();

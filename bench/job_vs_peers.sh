@@ -6,8 +6,8 @@
 #
 # Prints, for each case, the median wall time and CPU time (user + system) with the spread
 # (min..max) over the runs, and the ratios that the targets name: the job against age, gpg and
-# openssl (AES-256), each job against the raw cipher on the same data, decryption on two cores
-# against one core (taskset), peak resident memory at 1 MiB, SIZE and 6 GiB (sparse input), and the
+# openssl (AES-256), each job against the raw cipher on the same data, the raw cipher's decryption
+# against openssl enc -d, decryption on all cores against one core (taskset), peak resident memory at 1 MiB, SIZE and 6 GiB (sparse input), and the
 # process time of a 4 KiB file.
 set -euo pipefail
 
@@ -77,25 +77,27 @@ for ((r = 1; r <= runs; r++)); do
   measure enc.age age -r "$recipient" -o out big
   measure enc.gpg gpg "${gpgopts[@]}" -c --cipher-algo AES256 --compress-algo none -o out big
   measure enc.openssl openssl enc -aes-256-cbc -pbkdf2 -pass file:pw -in big -out out
-  measure dec.lockvane "$cli" decrypt -f -c Rijndael -H SHA256 -p pw lv.aes out
+  measure dec.lockvane "$cli" decrypt --anyway -f -c Rijndael -H SHA256 -p pw lv.aes out
   measure dec.age age -d -i age.key -o out age.enc
   measure dec.gpg gpg "${gpgopts[@]}" -d -o out gpg.enc
   measure dec.openssl openssl enc -d -aes-256-cbc -pbkdf2 -pass file:pw -in ossl.enc -out out
   # Each job against the raw cipher over the same bytes.
   measure job.Rijndael.enc "$cli" encrypt -f -c Rijndael -H SHA256 -p pw big out
   measure raw.Rijndael.enc "$cli" cipher -f -c Rijndael -k "$key" --iv "$iv" big out
-  measure job.Rijndael.dec "$cli" decrypt -f -c Rijndael -H SHA256 -p pw lv.aes out
+  measure job.Rijndael.dec "$cli" decrypt --anyway -f -c Rijndael -H SHA256 -p pw lv.aes out
   measure raw.Rijndael.dec "$cli" cipher -f -d -c Rijndael -k "$key" --iv "$iv" raw.aes out
+  measure raw.openssl.dec openssl enc -d -aes-256-cbc -K "$key" -iv "$iv" -nopad -in raw.aes -out out
   measure job.RC4.enc "$cli" encrypt -f -c RC4 -H SHA256 -p pw big out
   measure raw.RC4.enc "$cli" cipher -f -c RC4 -k "$key" big out
   measure job.3DES.enc "$cli" encrypt -f -c 3DES -H SHA256 -p pw big out
   measure raw.3DES.enc "$cli" cipher -f -c 3DES -k "${key:0:48}" --iv "${iv:0:16}" big out
-  measure job.3DES.dec "$cli" decrypt -f -c 3DES -H SHA256 -p pw lv.3DES out
+  measure job.3DES.dec "$cli" decrypt --anyway -f -c 3DES -H SHA256 -p pw lv.3DES out
   measure raw.3DES.dec "$cli" cipher -f -d -c 3DES -k "${key:0:48}" --iv "${iv:0:16}" raw.3des out
-  # Decryption of ciphers slower than the disk, on two cores and on one.
+  # Decryption of ciphers slower than the disk, on every core the process may use and on one
+  # (bench/multicore_decrypt_bench.sh compares N cores with N processes).
   for c in 3DES Serpent; do
-    measure "cores2.$c" "$cli" decrypt -f -c "$c" -H SHA256 -p pw "lv.$c" out
-    measure "cores1.$c" taskset -c 0 "$cli" decrypt -f -c "$c" -H SHA256 -p pw "lv.$c" out
+    measure "coresall.$c" "$cli" decrypt --anyway -f -c "$c" -H SHA256 -p pw "lv.$c" out
+    measure "cores1.$c" taskset -c 0 "$cli" decrypt --anyway -f -c "$c" -H SHA256 -p pw "lv.$c" out
   done
   # Memory at three sizes, and the cost of a small file.
   measure rss.1MiB "$cli" encrypt -f -c Rijndael -H SHA256 -p pw mib1 out
@@ -131,8 +133,9 @@ for peer, target in (("age", 1.0), ("gpg", 2.0), ("openssl", 2.0)):
         print(f"  {d} lockvane / {peer:<8} {ratio(f'{d}.lockvane', f'{d}.{peer}'):6.2f}x   (target >= {t}x)")
 for c, d in (("Rijndael", "enc"), ("Rijndael", "dec"), ("RC4", "enc"), ("3DES", "enc"), ("3DES", "dec")):
     print(f"  job / raw cipher {c} {d:<4} {ratio(f'job.{c}.{d}', f'raw.{c}.{d}'):6.2f}x   (target >= 0.95x)")
+print(f"  cipher -d / openssl enc -d (AES-256-CBC, raw) {ratio('raw.Rijndael.dec', 'raw.openssl.dec'):6.2f}x   (target >= 1.0x)")
 for c in ("3DES", "Serpent"):
-    print(f"  decrypt 2 cores / 1 core {c:<8} {ratio(f'cores2.{c}', f'cores1.{c}'):6.2f}x   (target >= 1.6x)")
+    print(f"  decrypt all cores / 1 core {c:<8} {ratio(f'coresall.{c}', f'cores1.{c}'):6.2f}x   (target >= 1.6x)")
 print(f"  4 KiB file cpu time lockvane / age: {med('small.lockvane',1)*1000:.0f} ms / {med('small.age',1)*1000:.0f} ms")
 for n in ("rss.1MiB", "enc.lockvane", "dec.lockvane", "rss.6GiB", "rss.6GiB.RC4"):
     print(f"  peak RSS {n:<14} {med(n,2)/1024:6.1f} MiB   (target < 32 MiB)")

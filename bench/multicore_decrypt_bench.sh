@@ -1,7 +1,7 @@
 #!/bin/sh
 # Decryption of one legacy file on N cores (N = 2, 4, all the process may use) against N
-# processes on the same cores each decrypting a file of 1/N the size, in the same run,
-# interleaved; medians of REPS rounds (default 5). The target is a ratio of at least 0.90, or
+# processes on the same cores each decrypting a file of 1/N the size (random data, so --anyway),
+# in the same run, interleaved; medians of REPS rounds (default 5). The target is a ratio of at least 0.90, or
 # the machine's copy limit for one file: the last column is the one process's rate against
 # `cat` copying the same encrypted file into one output file (writes to one file take turns on
 # its inode's lock, so N processes writing N files can outrun any one process).
@@ -33,12 +33,12 @@ for c in $ciphers; do
         : >"$work/one"; : >"$work/many"; : >"$work/copy"
         for _ in $(seq "$reps"); do
             t0=$(now)
-            taskset -c "$cpus" "$cli" decrypt -c "$c" -H SHA256 -p "$work/pw" -f "$work/whole.enc" "$work/whole.dec" 2>/dev/null
+            taskset -c "$cpus" "$cli" decrypt --anyway -c "$c" -H SHA256 -p "$work/pw" -f "$work/whole.enc" "$work/whole.dec" 2>/dev/null
             t1=$(now)
             echo $(( (t1 - t0) / 1000 )) >>"$work/one"
             t0=$(now)
             for k in $(seq "$n"); do
-                taskset -c "$cpus" "$cli" decrypt -c "$c" -H SHA256 -p "$work/pw" -f "$work/part$k.enc" "$work/part$k.dec" 2>/dev/null &
+                taskset -c "$cpus" "$cli" decrypt --anyway -c "$c" -H SHA256 -p "$work/pw" -f "$work/part$k.enc" "$work/part$k.dec" 2>/dev/null &
             done
             wait
             t1=$(now)

@@ -308,7 +308,7 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
             try {
                 ok = RunFileJob(std::move(params), *cipher, *hash) == TJobOutcome::Completed;
             } catch (const EFileJob& e) {
-                progress.Failed(FailureText(e));
+                progress.Failed(FailureText(e, item.input));
             } catch (const std::exception& e) {
                 progress.Failed(item.input + ": " + e.what());
             }

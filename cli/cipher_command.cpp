@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "job/JobError.h"
 #include "job/OutputFile.h"
 #include "job/Pipeline.h"
+#include "platform/CpuBudget.h"
 #include "platform/Hex.h"
 #include "platform/SecureWipe.h"
 #include "platform/Streams.h"
@@ -199,14 +201,32 @@ int CmdCipher(const std::vector<std::string>& args) {
                                  "to a file or a pipe");
     }
 
+    const int64_t size = sizeKnown ? static_cast<int64_t>(inStat.st_size) : -1;
     cipher->Init(key.data(), keyBits, iv.empty() ? nullptr : iv.data());
-    SecureZero(key.data(), key.size());
     if (block)
         block->SetCipherMode(mode);
+    // Decryption of a file in a mode that chains on ciphertext runs on every core the process may
+    // use, as the file job's does: one more instance keyed alike per further core.
+    std::vector<std::unique_ptr<TDCP_cipher>> helpers;
     struct TBurn {
         TDCP_cipher& c;
-        ~TBurn() { c.Burn(); }
-    } burn{*cipher};
+        std::vector<std::unique_ptr<TDCP_cipher>>& helpers;
+        ~TBurn() {
+            c.Burn();
+            for (auto& h : helpers)
+                h->Burn();
+        }
+    } burn{*cipher, helpers};
+    const int64_t unit = PipelineShapeFor(*cipher, size).Unit;
+    if (a.Flag("--decrypt") && CanSplitDecryption(*cipher) && size > unit) {
+        const int64_t cores = std::min<int64_t>(UsableCpuCount(), (size + unit - 1) / unit);
+        for (int64_t k = 1; k < cores; ++k) {
+            helpers.emplace_back(cipherClass.Create());
+            helpers.back()->Init(key.data(), keyBits, iv.empty() ? nullptr : iv.data());
+            static_cast<TDCP_blockcipher&>(*helpers.back()).SetCipherMode(mode);
+        }
+    }
+    SecureZero(key.data(), key.size());
 
     TStopOnSignals stop(*cipher);
     auto stopped = [&]() {
@@ -227,10 +247,12 @@ int CmdCipher(const std::vector<std::string>& args) {
         stdoutStream = StandardStream(STDOUT_FILENO, "standard output");
         out = stdoutStream.get();
     }
-    const int64_t size = sizeKnown ? static_cast<int64_t>(inStat.st_size) : -1;
+    std::vector<TDCP_cipher*> extra;
+    for (auto& h : helpers)
+        extra.push_back(h.get());
     int64_t done;
     try {
-        done = RunPipeline(*cipher, nullptr, !a.Flag("--decrypt"), *in, *out, size);
+        done = RunPipeline(*cipher, extra, !a.Flag("--decrypt"), *in, *out, size);
     } catch (const EWriteError& e) {
         throw std::runtime_error("cannot write output " + Quoted(outName) + ": " + std::strerror(e.ErrorCode()));
     } catch (const EReadError& e) {

@@ -124,10 +124,11 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
     TStopOnSignals stop(*cipher);
     TJobOutcome outcome;
     try {
-        outcome = RunFileJob(params, *cipher, *hash);
+        // The job takes the passphrase and wipes it once the key is derived.
+        outcome = RunFileJob(std::move(params), *cipher, *hash);
     } catch (const EFileJob& e) {
         WipePassphrase(params.Passphrase);
-        throw std::runtime_error(FailureText(e));
+        throw std::runtime_error(FailureText(e, input));
     }
     WipePassphrase(params.Passphrase);
     if (outcome == TJobOutcome::Cancelled) {
@@ -136,9 +137,14 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
                      sig ? strsignal(sig) : "a signal", output.c_str());
         return 128 + (sig ? sig : SIGINT);
     }
-    if (looksLikeNoise)
+    if (looksLikeNoise) {
+        if (const std::string damaged = DamagedFileText(input); !damaged.empty()) {
+            std::fprintf(stderr, "lockvane-cli: warning: %s\n", damaged.c_str());
+            return 0;
+        }
         std::fputs("lockvane-cli: warning: the decrypted data looks like random bytes; the passphrase, cipher or "
                    "hash may be wrong (lockvane-cli identify can look for the right pair)\n",
                    stderr);
+    }
     return 0;
 }

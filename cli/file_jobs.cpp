@@ -10,6 +10,7 @@
 #include "cli/algorithms.h"
 #include "cli/passphrase.h"
 #include "job/AuthenticatedFormat.h"
+#include "job/Identify.h"
 #include "job/PassphraseStrength.h"
 #include "platform/CodePage.h"
 #include "platform/SecureWipe.h"
@@ -65,12 +66,30 @@ std::string ObtainPassphraseBytes(const ParsedArgs& a, bool encrypt, bool stdinI
 
 }  // namespace
 
-std::string FailureText(const EFileJob& e) {
+std::string DamagedFileText(const std::string& NamedInput) {
+    if (NamedInput.empty() || NamedInput == "-")
+        return {};
+    std::string damaged;
+    try {
+        damaged = DamagedBodyDescription(ReadEncryptedHead(NamedInput));
+    } catch (const EFileJob&) {
+        return {};  // unreadable now: the job's own message says enough
+    }
+    if (damaged.empty())
+        return {};
+    return Quoted(NamedInput) + " looks damaged: its encrypted data is " + damaged +
+           ", which no passphrase, cipher or hash decrypts to real data";
+}
+
+std::string FailureText(const EFileJob& e, const std::string& NamedInput) {
     if (e.Cause() == TJobFailure::OutputExists)
         return std::string(e.what()) + " (use -f to replace it)";
-    if (e.Cause() == TJobFailure::LooksLikeNoise)
+    if (e.Cause() == TJobFailure::LooksLikeNoise) {
+        if (const std::string damaged = DamagedFileText(NamedInput); !damaged.empty())
+            return damaged + "; nothing was written (--anyway writes the output regardless)";
         return std::string(e.what()) +
                " (lockvane-cli identify looks for the right pair; --anyway writes the output regardless)";
+    }
     return e.what();
 }
 

@@ -56,8 +56,14 @@ void WipePassphrase(std::u16string& text);
 void RefuseTerminalOutput(int fd, const std::string& name);
 
 // The message of a job's failure as the command line prints it: an existing output gets the hint
-// that -f replaces it, a decryption that looks like noise the hints of identify and --anyway.
-std::string FailureText(const EFileJob& e);
+// that -f replaces it, a decryption that looks like noise the hints of identify and --anyway, or,
+// when the encrypted file NamedInput (empty or "-": none) is zeroed or constant, that it looks
+// damaged.
+std::string FailureText(const EFileJob& e, const std::string& NamedInput = {});
+
+// "'F' looks damaged: its encrypted data is all zero bytes, ..." when the encrypted file
+// NamedInput has a zeroed or constant body; empty otherwise (also for "-" and unreadable files).
+std::string DamagedFileText(const std::string& NamedInput);
 
 // "1.5 MiB" and the like, for progress lines.
 std::string ByteCountText(double bytes);

@@ -59,6 +59,13 @@ int CmdIdentify(const std::vector<std::string>& args) {
 
     const std::vector<TIdentifiedPair> found = IdentifyPairs(head.data(), head.size(), passphrase, settings.codepage);
     if (found.empty()) {
+        const std::string damaged = DamagedBodyDescription(head);
+        if (!damaged.empty()) {
+            std::fprintf(stderr, "lockvane-cli: '%s' looks damaged: its encrypted data is %s, which no passphrase, "
+                                 "cipher or hash decrypts to real data\n",
+                         input.c_str(), damaged.c_str());
+            return 1;
+        }
         std::fprintf(stderr, "lockvane-cli: no cipher and hash pair decrypts '%s' to recognisable data with this "
                              "passphrase%s\n",
                      input.c_str(),

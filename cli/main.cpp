@@ -7,11 +7,15 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "platform/Secret.h"
 
 int main(int argc, char** argv) {
     // A file-size limit (ulimit -f) makes a write fail like any other write error, instead of
     // killing the program before it can remove its temporary.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Passphrases and keys pass through this process: no core file, no other process of the
+    // user reading its memory.
+    ProtectProcessSecrets();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintUsage(true);

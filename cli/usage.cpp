@@ -50,7 +50,7 @@ void PrintUsage(bool toStderr) {
         "                               (otherwise that is a failure: wrong passphrase, cipher or hash)\n"
         "  -r, --recursive              process the files in each FOLDER and its subfolders\n"
         "  -t, --target-directory DIR   write the outputs under DIR, keeping the folder layout\n"
-        "  -j, --jobs N                 run N files at a time (default: the number of CPUs)\n"
+        "  -j, --jobs N                 run N files at a time (default: the CPUs it may use)\n"
         "      --codepage CP            code page the passphrase is hashed in (as LOCKVANE_CODEPAGE;\n"
         "                               legacy format only: authenticated files take UTF-8 in NFC)\n"
         "      --format FORMAT          authenticated (Rijndael, Serpent or Twofish with SHA256 or\n"

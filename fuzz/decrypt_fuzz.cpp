@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "crypto/registry.h"
+#include "job/AuthenticatedFormat.h"
 #include "job/FileJob.h"
 #include "platform/CodePage.h"
 
@@ -125,6 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string passphrase = Utf8ToUtf16(in.ConsumeRandomLengthString(32));
     const std::string file = in.ConsumeRemainingBytesAsString();
     const std::string passBytes = WideToAnsi(passphrase, "UTF-8");
+    // A file that starts with the authenticated format's magic goes to that format's reader, which
+    // has a fuzz target of its own (authenticated_fuzz); this one holds the legacy reader.
+    if (auth::HasMagic(file.data(), file.size()))
+        return 0;
 
     std::unique_ptr<TDCP_cipher> probe(cc.Create());
     const size_t header = HeaderSize(*probe);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "crypto/cipher/blockcipher.h"
@@ -123,13 +124,11 @@ struct TJobSecrets {
     TDCP_cipher& cipher;
     TDCP_hash& hash;
     std::u16string& passphrase;
-    std::vector<uint8_t> digest;
-    std::string passBytes;
+    TSecretBytes digest;
+    TSecretBytes passBytes;
     std::vector<std::unique_ptr<TDCP_blockcipher>> helpers;
 
     ~TJobSecrets() {
-        SecureZero(digest.data(), digest.size());
-        SecureZero(passBytes.data(), passBytes.capacity());
         SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
         cipher.Burn();
         for (auto& h : helpers)
@@ -313,11 +312,21 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
 
 namespace {
 
+// Decryption hashes characters the code page cannot hold as "?", as the old systems did; a new
+// file is never made with a passphrase that other passphrases would open as well.
+void RefuseUnrepresentable(const std::u16string& Passphrase, const std::string& CodePage) {
+    const std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
+    if (const std::optional<char32_t> c = FirstUnrepresentable(Passphrase, cp))
+        throw EFileJob(TJobFailure::Passphrase, "the passphrase holds the character " + CharacterName(*c) +
+                                                    ", which the code page " + cp +
+                                                    " cannot represent; choose a passphrase without it");
+}
+
 TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash& Hash, const TInputHead* head) {
     TJobSecrets secrets{Cipher, Hash, Params.Passphrase, {}, {}, {}};
-    secrets.passBytes.reserve(Params.Passphrase.size() * 4 + 16);
-
-    JobPassphraseBytes(Params.Passphrase, Params.CodePage, secrets.passBytes);
+    secrets.passBytes = JobPassphraseBytes(Params.Passphrase, Params.CodePage);
+    if (Params.ModeEncrypt)
+        RefuseUnrepresentable(Params.Passphrase, Params.CodePage);
     SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
 
     TJobInput in = OpenInput(Params, true);
@@ -360,9 +369,9 @@ TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash&
         }
 
         // The key: derived, then the passphrase bytes are wiped at once.
-        secrets.digest.assign(static_cast<size_t>(Hash.HashSize() / 8), 0);
+        secrets.digest.resize(static_cast<size_t>(Hash.HashSize() / 8));
         LegacyDigest(Hash, salt, secrets.passBytes, secrets.digest.data());
-        SecureZero(secrets.passBytes.data(), secrets.passBytes.capacity());
+        secrets.passBytes.clear();
         const int64_t expected = in.sizeKnown ? inputSize - input->Position() : -1;
         Cipher.Init(secrets.digest.data(), JobKeyBits(Cipher, Hash), block ? iv.data() : nullptr);
         if (block)
@@ -381,7 +390,7 @@ TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash&
                 secrets.helpers.push_back(std::move(helper));
             }
         }
-        SecureZero(secrets.digest.data(), secrets.digest.size());
+        secrets.digest.clear();
         ScrubStack();
 
         // Only now is anything created.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/SecureWipe.h"
+
 size_t HmacBlockSize(const TDCP_hashclass& Hash) { return Hash.GetHashSize() <= 256 ? 64 : 128; }
 
 THmac::THmac(const TDCP_hashclass& Hash, const void* Key, size_t KeySize)

@@ -18,6 +18,7 @@
 #include "platform/CpuBudget.h"
 #include "platform/WorkerThread.h"
 #include "platform/SecureWipe.h"
+#include "verdict/RepeatedBlock.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -58,12 +59,10 @@ TVerdict DecryptAndJudge(const uint8_t* file, size_t size, TDCP_cipher& cipher, 
 
 // Everything identify must leave clean.
 struct TIdentifySecrets {
-    std::string passBytes;
-    std::vector<uint8_t> digest;
+    TSecretBytes passBytes;
+    TSecretBytes digest;
     std::vector<uint8_t> plain = std::vector<uint8_t>(kVerdictHeadBytes);
     ~TIdentifySecrets() {
-        SecureZero(passBytes.data(), passBytes.capacity());
-        SecureZero(digest.data(), digest.size());
         SecureZero(plain.data(), plain.size());
         ScrubStack();
     }
@@ -106,13 +105,13 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
         TDCP_hash& h;
         ~TBurnHash() { h.Burn(); }
     } burnHash{Hash};
-    JobPassphraseBytes(Passphrase, CodePage, secrets.passBytes);
+    secrets.passBytes = JobPassphraseBytes(Passphrase, CodePage);
     const auto* file = static_cast<const uint8_t*>(File);
     if (Size < kSaltBytes) {
         Cipher.Burn();
         return TVerdict{};
     }
-    secrets.digest.assign(static_cast<size_t>(Hash.HashSize() / 8), 0);
+    secrets.digest.resize(static_cast<size_t>(Hash.HashSize() / 8));
     LegacyDigest(Hash, file, secrets.passBytes, secrets.digest.data());
     return DecryptAndJudge(file, Size, Cipher, secrets.digest.data(), JobKeyBits(Cipher, Hash), Describe,
                            secrets.plain);
@@ -121,7 +120,7 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
 std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const std::u16string& Passphrase,
                                            const std::string& CodePage) {
     TIdentifySecrets secrets;
-    JobPassphraseBytes(Passphrase, CodePage, secrets.passBytes);
+    secrets.passBytes = JobPassphraseBytes(Passphrase, CodePage);
     std::vector<TIdentifiedPair> found;
     if (Size < kSaltBytes)
         return found;
@@ -141,10 +140,10 @@ std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const 
         hashBits.push_back(static_cast<uint32_t>(hashes.back()->HashSize()));
         digestBytes += static_cast<size_t>(hashes.back()->HashSize() / 8);
     }
-    secrets.digest.assign(digestBytes, 0);
+    secrets.digest.resize(digestBytes);
     for (size_t h = 0; h < hashes.size(); ++h)
         LegacyDigest(*hashes[h], file, secrets.passBytes, secrets.digest.data() + digestAt[h]);
-    SecureZero(secrets.passBytes.data(), secrets.passBytes.capacity());
+    secrets.passBytes.clear();
 
     // The pairs spread over the processors this process may use: each worker takes the next pair
     // not yet taken, with cipher instances (made when first needed: pairs go cipher by cipher) and
@@ -251,4 +250,11 @@ std::optional<TAuthenticatedInput> RecordedChoices(const std::string& FileName) 
         got += static_cast<size_t>(n);
     }
     return RecordedChoices(head, got, static_cast<int64_t>(st.st_size));
+}
+
+std::string DamagedBodyDescription(const std::vector<uint8_t>& Head) {
+    // From the end of the longest header on: the body for every cipher.
+    if (Head.size() <= kLongestHeader)
+        return {};
+    return ConstantBodyDescription(Head.data() + kLongestHeader, Head.size() - kLongestHeader);
 }

@@ -57,3 +57,8 @@ struct TAuthenticatedInput {
 std::optional<TAuthenticatedInput> RecordedChoices(const std::string& FileName);
 // The same for the first bytes of a file (at least the 8 of the magic) and its whole size.
 std::optional<TAuthenticatedInput> RecordedChoices(const void* Head, size_t Size, int64_t FileSize);
+
+// What an encrypted file's head (as ReadEncryptedHead gives it) shows when its body was zeroed or
+// filled with one byte value, which no passphrase, cipher or hash decrypts to real data: "all zero
+// bytes", "the byte 0x41 repeated"; empty for a file that is not damaged this way.
+std::string DamagedBodyDescription(const std::vector<uint8_t>& Head);

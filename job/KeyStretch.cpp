@@ -9,6 +9,7 @@
 
 #include "job/JobError.h"
 #include "platform/Random.h"
+#include "platform/SecureWipe.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "crypto/cipher/blockcipher.h"
 #include "job/JobError.h"
 #include "platform/CodePage.h"
+#include "platform/SecureWipe.h"
 
 uint32_t HeaderSize(const TDCP_cipher& Cipher) {
     return kLegacySaltSize + static_cast<uint32_t>(Cipher.ClassType().GetBlockSize() / 8);
@@ -15,21 +16,24 @@ uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
     return static_cast<uint32_t>(std::min(Cipher.MaxKeySize(), Hash.HashSize()));
 }
 
-void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage, std::string& Out) {
+TSecretBytes JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage) {
     if (Passphrase.empty())
         throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
     try {
-        Out = WideToAnsi(Passphrase, CodePage);
+        std::string text = WideToAnsi(Passphrase, CodePage);
+        TSecretBytes bytes(text.data(), text.size());
+        SecureZero(text.data(), text.capacity());
+        return bytes;
     } catch (const Exception&) {
         throw EFileJob(TJobFailure::CodePage,
                        "unknown code page " + Quoted(CodePage.empty() ? SystemCodePage() : CodePage));
     }
 }
 
-void LegacyDigest(TDCP_hash& Hash, const uint8_t* Salt, const std::string& PassBytes, uint8_t* Digest) {
+void LegacyDigest(TDCP_hash& Hash, const uint8_t* Salt, const TSecretBytes& PassBytes, uint8_t* Digest) {
     Hash.Init();
     Hash.Update(Salt, kLegacySaltSize);
-    Hash.UpdateStr(PassBytes);
+    Hash.Update(PassBytes.data(), static_cast<uint32_t>(PassBytes.size()));
     Hash.Final(Digest);
     Hash.Burn();
 }

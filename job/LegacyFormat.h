@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Secret.h"
 #include "crypto/cipher/cipher.h"
 #include "crypto/hashes/hash.h"
 
@@ -23,8 +24,8 @@ uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash);
 
 // The bytes a passphrase is hashed as: its text in CodePage (empty: the system code page).
 // Raises EFileJob for an empty passphrase or an unknown code page. The caller wipes Out.
-void JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage, std::string& Out);
+TSecretBytes JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage);
 
 // Hash(salt || passphrase bytes) into Digest, which must hold HashSize / 8 bytes; the hash is
 // burned afterwards. The key is the first JobKeyBits of it.
-void LegacyDigest(TDCP_hash& Hash, const uint8_t* Salt, const std::string& PassBytes, uint8_t* Digest);
+void LegacyDigest(TDCP_hash& Hash, const uint8_t* Salt, const TSecretBytes& PassBytes, uint8_t* Digest);

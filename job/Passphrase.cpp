@@ -5,6 +5,7 @@
 #include <string>
 
 #include "job/JobError.h"
+#include "platform/SecureWipe.h"
 #include "platform/Utf8.h"
 
 namespace {

@@ -328,6 +328,16 @@ int64_t TPipeline::Run() {
     return written;
 }
 
+// Two units per core and four more: a core that the system takes away for a while holds up the
+// reuse of its unit's slot, and the others go on decrypting into the spare slots meanwhile. At
+// most kMaxPoolSlots, so that memory stays bounded on machines with many cores (more cores than
+// that then share the slots).
+constexpr size_t kMaxPoolSlots = 24;
+uint32_t SlotsFor(const TPipelineShape& shape, size_t cores) {
+    const size_t ring = shape.Capacity / shape.Unit;
+    return static_cast<uint32_t>(std::max(ring, std::min(2 * cores + 4, std::max(ring, kMaxPoolSlots))));
+}
+
 // Decryption on many cores. A unit's decryption needs only its own ciphertext and the ciphertext
 // block before it, so the reader keeps a copy of each unit's last block as it arrives and any
 // worker can decrypt any unit that has been read, with an instance of its own set to that block.
@@ -348,7 +358,7 @@ public:
           fSize(size),
           fUnit(shape.Unit),
           fPiece(shape.Piece),
-          fSlots(static_cast<uint32_t>(std::max<size_t>(shape.Capacity / shape.Unit, 2 * fCiphers.size() + 2))),
+          fSlots(SlotsFor(shape, fCiphers.size())),
           fRing(fSlots * fUnit),
           fChain((fSlots + 1) * 16),
           fFinished(fSlots, false),
@@ -561,7 +571,8 @@ int64_t TPoolDecryption::Run() {
             } catch (...) {
             }
         }
-        fRing.Touched(static_cast<int64_t>(fSlots) * fUnit);
+        // Slots fill from the first, so what was used is a prefix of the ring.
+        fRing.Touched(std::min<int64_t>((fRead + fUnit - 1) / fUnit * fUnit, static_cast<int64_t>(fSlots) * fUnit));
     };
     const int64_t chunk = std::min<int64_t>(fSize, kStreamChunkSize);
     const int64_t fullChunks = fSize / chunk;

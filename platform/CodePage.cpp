@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
 #include <langinfo.h>
@@ -214,6 +215,57 @@ std::string WideToAnsi(const std::u16string& Text, const std::string& CodePage) 
             out += '?';
     });
     return out;
+}
+
+std::optional<char32_t> FirstUnrepresentable(const std::u16string& Text, const std::string& CodePage) {
+    const std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
+    std::optional<char32_t> first;
+    // Units of an unpaired surrogate, so that it can be named as it was typed.
+    size_t at = 0;
+    auto note = [&](uint32_t c, size_t unit) {
+        if (!first)
+            first = c == 0xFFFFFFFF ? static_cast<char32_t>(Text[unit]) : static_cast<char32_t>(c);
+    };
+    if (IsUtf8Name(cp)) {
+        ForEachCodePoint(Text, [&](uint32_t c) {
+            if (c == 0xFFFFFFFF)
+                note(c, at);
+            at += c >= 0x10000 && c != 0xFFFFFFFF ? 2 : 1;
+        });
+        return first;
+    }
+    Iconv conv(cp, "UTF-32LE");
+    std::string out;
+    out.reserve(64);
+    ForEachCodePoint(Text, [&](uint32_t c) {
+        if (c == 0xFFFFFFFF) {
+            note(c, at);
+        } else {
+            char unit[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                            static_cast<char>((c >> 16) & 0xFF), static_cast<char>(c >> 24)};
+            out.clear();
+            if (!conv.Convert(unit, 4, out))
+                note(c, at);
+            SecureZero(unit, sizeof(unit));
+        }
+        at += c >= 0x10000 && c != 0xFFFFFFFF ? 2 : 1;
+    });
+    SecureZero(out.data(), out.capacity());
+    return first;
+}
+
+std::string CharacterName(char32_t Character) {
+    char code[16];
+    std::snprintf(code, sizeof(code), "U+%04X", static_cast<unsigned>(Character));
+    std::string name = code;
+    const bool printable = Character >= 0x20 && Character != 0x7F && !(Character >= 0x80 && Character < 0xA0) &&
+                           !(Character >= 0xD800 && Character <= 0xDFFF) && Character <= 0x10FFFF;
+    if (printable) {
+        name += " '";
+        AppendUtf8(name, Character);
+        name += "'";
+    }
+    return name;
 }
 
 std::u16string AnsiToWide(const std::string& Text, const std::string& CodePage) {

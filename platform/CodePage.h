@@ -17,6 +17,15 @@ std::string SystemCodePage();
 // represent becomes "?". Raises Exception if the code page is unknown.
 std::string WideToAnsi(const std::u16string& Text, const std::string& CodePage = {});
 
+// The first character of Text that CodePage (empty: SystemCodePage()) cannot represent, the one
+// WideToAnsi would turn into "?" (an unpaired surrogate is returned as itself), or nothing when
+// it can represent all of them. Raises Exception if the code page is unknown.
+std::optional<char32_t> FirstUnrepresentable(const std::u16string& Text, const std::string& CodePage = {});
+
+// "U+017C 'ż'": a character as a message names it (the glyph left out for controls and
+// surrogates).
+std::string CharacterName(char32_t Character);
+
 // Converts 8-bit text in CodePage (empty: SystemCodePage()) to UTF-16; undecodable bytes
 // become U+FFFD.
 std::u16string AnsiToWide(const std::string& Text, const std::string& CodePage = {});

@@ -13,3 +13,7 @@ echo "== bench/job_vs_peers.sh (whole processes on /dev/shm)"
 bash bench/job_vs_peers.sh build-bench/lockvane-cli
 echo "== bench/authenticated_vs_age.sh (authenticated files against age, and the key stretching presets)"
 bash bench/authenticated_vs_age.sh build-bench/lockvane-cli
+echo "== bench/multicore_decrypt_bench.sh (one file on N cores against N processes, on /dev/shm)"
+sh bench/multicore_decrypt_bench.sh build-bench/lockvane-cli
+echo "== bench/startup_bench.sh (one 4 KiB file against ccrypt: instructions and wall time)"
+sh bench/startup_bench.sh build-bench/lockvane-cli

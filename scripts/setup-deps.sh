@@ -19,7 +19,7 @@ test=(
   libgcrypt20-dev nettle-dev libssl-dev libcrypto++-dev
   python3 python3-cryptography python3-botan python3-argon2
   appstream desktop-file-utils xvfb xauth lintian
-  at-spi2-core python3-pyatspi dbus-daemon openbox
+  at-spi2-core python3-pyatspi dbus-daemon openbox libxtst6
   libglib2.0-dev
   util-linux
 )

@@ -65,6 +65,6 @@ bash scripts/fuzz.sh 30
 # One line: what the path tests ran and what they skipped, over both compilers' runs.
 ran=$(cat "$paths_dir"/*.txt 2>/dev/null | awk '$3 == "ran" {print $1 "/" $2}' | sort -u | paste -sd ' ' -)
 skipped=$(cat "$paths_dir"/*.txt 2>/dev/null | awk '$3 == "skipped" {r = $1 "/" $2; $1 = $2 = $3 = ""; sub(/^ +/, ""); print r " " $0}' |
-  sort -u | paste -sd ',' - | sed 's/,/, /g')
+  sort -u | paste -sd ' ' -)
 echo "== all stages passed in $((SECONDS - started)) s"
 echo "accelerated paths ran: ${ran:-none}; skipped for lack of CPU features: ${skipped:-none}"

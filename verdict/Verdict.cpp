@@ -6,6 +6,7 @@
 
 #include "verdict/ByteModels.h"
 #include "verdict/MagicDescription.h"
+#include "verdict/RepeatedBlock.h"
 #include "verdict/SignatureKit.h"
 #include "verdict/UnicodeModels.h"
 
@@ -91,6 +92,12 @@ TVerdict JudgeDecryption(const void* Head, size_t Size, bool Describe) {
     TVerdict v;
     if (n == 0) {
         v.TypeName = v.Description = "empty";
+        return v;
+    }
+    // A zeroed or constant ciphertext: repetitive enough to pass every test below, yet noise.
+    if (IsRepeatedRandomBlock(data, n)) {
+        v.Kind = TVerdictKind::Noise;
+        v.TypeName = v.Description = "noise (one block repeated)";
         return v;
     }
 

@@ -47,13 +47,13 @@ namespace {
 __attribute__((optimize("no-if-conversion", "no-if-conversion2")))
 #endif
 void KeystreamXor(uint32_t* __restrict S, const uint8_t* in, uint8_t* out, uint32_t Size) {
-    uint32_t i = 1, j = 0;
+    uint8_t i = 1, j = 0;
     uint32_t t = S[1];
     // One step: the keystream byte.
     auto step = [&]() -> uint64_t {
-        j = (j + t) & 0xFF;
+        j = static_cast<uint8_t>(j + t);
         const uint32_t u = S[j];
-        const uint32_t next = (i + 1) & 0xFF;
+        const uint8_t next = static_cast<uint8_t>(i + 1);
         uint32_t ahead = S[next];
         S[i] = u;
         S[j] = t;

@@ -34,9 +34,16 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
     std::vector<std::string> files;
     if (!mime || !mime->hasUrls())
         return files;
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile())
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // The name as bytes, as the file manager percent-encoded them: a name that is not UTF-8
+        // would not survive being made text first.
+        if (url.host().isEmpty())
+            files.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+        else
             files.push_back(url.toLocalFile().toStdString());
+    }
     return files;
 }
 
@@ -52,14 +59,16 @@ int FirstPaintFd() {
 
 // Calls handed to the window thread, and the waiting for them. One lock serves every hand-over:
 // the call takes it before it touches anything the caller prepared (its own captures included).
+// Both live as long as the process: a program ended by exit() while a thread waits for the window
+// thread (which will never answer) must not wait for that thread in their destructors.
 std::mutex& HandoverLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::condition_variable& HandoverDone() {
-    static std::condition_variable done;
-    return done;
+    static auto* done = new std::condition_variable;
+    return *done;
 }
 
 struct SyncHandover {
@@ -88,7 +97,8 @@ private:
 
 }  // namespace
 
-// A request to end the program (SIGTERM at logout or shutdown, SIGHUP when the session goes)
+// A request to end the program (SIGTERM at logout or shutdown, SIGHUP when the session goes,
+// SIGINT from Ctrl-C in the terminal that started it)
 // arrives on a signal handler, which may do almost nothing: it writes the signal number to a
 // pipe that the window thread watches.
 int gSignalPipe[2] = {-1, -1};
@@ -107,7 +117,7 @@ public:
     QApplication* App = nullptr;
     int PaintFd = -1;
     QSocketNotifier* SignalNotifier = nullptr;
-    struct sigaction OldTerm{}, OldHup{};
+    struct sigaction OldTerm{}, OldHup{}, OldInt{};
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
@@ -235,6 +245,7 @@ TApplication::TApplication(int& argc, char** argv) : fData(new TApplicationData)
         sa.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &sa, &fData->OldTerm);
         sigaction(SIGHUP, &sa, &fData->OldHup);
+        sigaction(SIGINT, &sa, &fData->OldInt);
     }
 }
 
@@ -242,6 +253,7 @@ TApplication::~TApplication() {
     if (fData->SignalNotifier) {
         sigaction(SIGTERM, &fData->OldTerm, nullptr);
         sigaction(SIGHUP, &fData->OldHup, nullptr);
+        sigaction(SIGINT, &fData->OldInt, nullptr);
     }
     Application = nullptr;
     TThread::SetSynchronizeDispatcher(nullptr);

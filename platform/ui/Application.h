@@ -58,8 +58,8 @@ public:
     // The hook: sees every file drop on a form that accepts files.
     TMessageEvent OnMessage;
 
-    // Runs on the window thread when the program is asked to end by SIGTERM (logout, shutdown)
-    // or SIGHUP; it should stop any work cleanly and close the main form. Without it the
+    // Runs on the window thread when the program is asked to end by SIGTERM (logout, shutdown),
+    // SIGHUP or SIGINT (Ctrl-C); it should stop any work cleanly and close the main form. Without it the
     // message loop simply ends.
     std::function<void()> OnEndRequest;
 

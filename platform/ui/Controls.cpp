@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Utf8.h"
 #include "platform/ui/ControlsInternal.h"
 #include "platform/ui/SvgIcon.h"
 #include "platform/ui/TestSeam.h"
@@ -557,11 +558,56 @@ void TEdit::ReleaseHandlers() {
     OnReturn = nullptr;
 }
 
+namespace {
+
+// Bytes that are not valid UTF-8 as readable text: UTF-8 characters as themselves, any other
+// byte as its Windows-1252 character (the encoding most such names come from), or U+FFFD for the
+// five bytes that have none.
+std::u16string ReadableBytes(const std::string& Bytes) {
+    static const char16_t kHigh[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                       0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    std::u16string out;
+    for (size_t i = 0; i < Bytes.size();) {
+        uint32_t c = 0;
+        size_t length = DecodeUtf8Sequence(Bytes, i, c);
+        if (length == 0) {
+            const auto b = static_cast<unsigned char>(Bytes[i]);
+            c = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
+            length = 1;
+        }
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string TEdit::Text() const {
-    return S(static_cast<QLineEdit*>(Widget())->text());
+    const QString shown = static_cast<QLineEdit*>(Widget())->text();
+    if (!fShown.empty() && shown == QStringView(fShown.data(), static_cast<qsizetype>(fShown.size())))
+        return fBytes;
+    return S(shown);
 }
 void TEdit::SetText(const std::string& Value) {
-    static_cast<QLineEdit*>(Widget())->setText(Q(Value));
+    // Remembered before the box changes: its change handlers may already ask for the text.
+    if (IsValidUtf8(Value)) {
+        fBytes.clear();
+        fShown.clear();
+        static_cast<QLineEdit*>(Widget())->setText(Q(Value));
+        return;
+    }
+    fBytes = Value;
+    fShown = ReadableBytes(Value);
+    static_cast<QLineEdit*>(Widget())->setText(
+        QString::fromUtf16(fShown.data(), static_cast<qsizetype>(fShown.size())));
 }
 
 std::u16string TEdit::WideText() const {
@@ -570,6 +616,8 @@ std::u16string TEdit::WideText() const {
 }
 
 void TEdit::SetWideText(const std::u16string& Value) {
+    fBytes.clear();
+    fShown.clear();
     static_cast<QLineEdit*>(Widget())->setText(QString::fromUtf16(Value.data(), static_cast<qsizetype>(Value.size())));
 }
 

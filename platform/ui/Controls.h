@@ -175,6 +175,10 @@ class TEdit : public TWinControl {
 public:
     TEdit(TComponent* AOwner, TWinControl* AParent);
 
+    // Text is UTF-8. A text set that is not valid UTF-8 (a file name in an old archive's
+    // encoding) is shown readably, each byte that is not part of a UTF-8 character as its
+    // Windows-1252 character, and Text() gives back exactly the bytes set for as long as the
+    // box shows them unchanged.
     std::string Text() const;
     void SetText(const std::string& Value);
     std::u16string WideText() const;
@@ -190,6 +194,10 @@ public:
     // Enter (or Return) was pressed in the box.
     TNotifyEvent OnReturn;
     void ReleaseHandlers() override;
+
+private:
+    std::string fBytes;   // the last text set, when it was not valid UTF-8
+    std::u16string fShown;  // how the box shows it
 };
 
 // Drop-down list without typing. Entries keep themselves sorted ignoring case, in character

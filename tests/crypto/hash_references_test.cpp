@@ -1,7 +1,7 @@
 // The hashes against independent implementations, beyond the known-answer files: the lengths
 // around the padding boundaries fed in pieces, a million-byte message, random messages in random
-// pieces, against Crypto++ (RIPEMD-128, RIPEMD-160, SHA-1, SHA-256) and libgcrypt (SHA-384,
-// SHA-512, Tiger); and HAVAL's compression function against PHP's independent HAVAL-256/5.
+// pieces, against Crypto++ (RIPEMD-128, RIPEMD-160, SHA-1, SHA-256) and libgcrypt (MD4, MD5,
+// SHA-384, SHA-512, Tiger); and HAVAL's compression function against PHP's independent HAVAL-256/5.
 #include <cryptopp/ripemd.h>
 #include <cryptopp/sha.h>
 #include <gcrypt.h>
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "crypto/hashes/haval.h"
+#include "crypto/hashes/md4.h"
+#include "crypto/hashes/md5.h"
 #include "crypto/hashes/ripemd.h"
 #include "crypto/hashes/sha1.h"
 #include "crypto/hashes/sha256.h"
@@ -145,6 +147,8 @@ struct GcryptCase {
 };
 
 const std::vector<GcryptCase> kGcryptCases = {
+    {TDCP_hashclass::Of<TDCP_md4>(), GCRY_MD_MD4, 64},
+    {TDCP_hashclass::Of<TDCP_md5>(), GCRY_MD_MD5, 64},
     {TDCP_hashclass::Of<TDCP_sha384>(), GCRY_MD_SHA384, 128},
     {TDCP_hashclass::Of<TDCP_sha512>(), GCRY_MD_SHA512, 128},
     {TDCP_hashclass::Of<TDCP_tiger>(), GCRY_MD_TIGER1, 64},

@@ -1,11 +1,15 @@
-// RC4: published vectors, nettle on every key length, the restart of its indices at every call,
+// RC4: published vectors, nettle on every key length, the restart of its indices at every call
+// (also against the textbook loop over calls of every length around the eight-byte step),
 // Reset, the key-size rule and the partial stream.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "crypto/cipher/rc4.h"
 #include "tests/support/reference.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/vectors.h"
 
 namespace {
@@ -62,6 +66,39 @@ TEST(RC4, IndicesRestartAtEveryCallWhileThePermutationCarriesOver) {
     rc4.Encrypt(zeros.data(), a.data(), 0);
     rc4.Encrypt(zeros.data(), a.data(), 5);
     EXPECT_EQ(ToHex(a), ToHex(standard.data(), 5)) << "Reset restarts the keystream";
+}
+
+TEST(RC4, CallsOfEveryLengthAroundTheEightByteStepRestartLikeTheTextbookLoop) {
+    // The textbook loop, one byte at a time, with the format's rule: i = j = 0 at every call while
+    // the permutation carries over. The component reads ahead and works on words of eight.
+    const std::vector<uint8_t> key = {0x13, 0x57, 0x9b, 0xdf, 0x02, 0x46, 0x8a};
+    uint8_t S[256];
+    for (int x = 0; x < 256; ++x)
+        S[x] = static_cast<uint8_t>(x);
+    for (int x = 0, j = 0; x < 256; ++x) {
+        j = (j + S[x] + key[x % key.size()]) & 0xFF;
+        std::swap(S[x], S[j]);
+    }
+    auto textbook = [&S](const std::vector<uint8_t>& in) {
+        std::vector<uint8_t> out(in.size());
+        int i = 0, j = 0;
+        for (size_t n = 0; n < in.size(); ++n) {
+            i = (i + 1) & 0xFF;
+            j = (j + S[i]) & 0xFF;
+            std::swap(S[i], S[j]);
+            out[n] = static_cast<uint8_t>(in[n] ^ S[(S[i] + S[j]) & 0xFF]);
+        }
+        return out;
+    };
+    TDCP_rc4 rc4;
+    rc4.Init(key.data(), static_cast<uint32_t>(key.size() * 8), nullptr);
+    uint32_t seed = 1;
+    for (size_t size : {1, 7, 8, 9, 15, 16, 17, 255, 256, 257, 1000, 4096, 65537, 3}) {
+        const std::vector<uint8_t> data = RandomBytes(size, seed++);
+        std::vector<uint8_t> ours(size);
+        rc4.Encrypt(data.data(), ours.data(), static_cast<uint32_t>(size));
+        EXPECT_EQ(ToHex(ours), ToHex(textbook(data))) << size;
+    }
 }
 
 TEST(RC4, FourBitKeyHoldsNoWholeByteAndIsRefused) {

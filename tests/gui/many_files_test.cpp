@@ -178,6 +178,10 @@ TEST_F(ManyFilesTest, ExistingOutputsAreAskedAboutOnceForTheList) {
             EXPECT_EQ(messages[0].Text, "3 output files already exist. Replace them?\nNo skips those files.");
             EXPECT_EQ(messages[1].Text, "3 files encrypted");
             EXPECT_EQ(fs::file_size(dir.File("x_Encrypted")), 10 + HeaderSize(*cipher));
+            // Every file done: the passphrase does not stay in the boxes (after the rounds that
+            // skipped files it did, so that they could be run again).
+            EXPECT_EQ(form->boxPassphrase->Text(), "");
+            EXPECT_EQ(form->boxConfirmPassphrase->Text(), "");
         }
     }
 }
@@ -399,13 +403,18 @@ TEST_F(ManyFilesTest, AWeakPassphraseIsAskedAboutOnceDefaultNo) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].Text, "File encrypted");
 
-    // Once answered Yes, the same passphrase is not asked about again; a strong one never is.
+    // A job that succeeded empties both boxes, and the Yes went with them: the weak passphrase
+    // typed again is asked about again; a strong one never is.
+    EXPECT_EQ(form->boxPassphrase->Text(), "");
     fs::remove(dir.File("out"));
+    TypePassphrase("secret");
+    UiTestSeam::QueueMessageAnswer(mrYes);
     ClickButton(form->btnEncrypt);
     WaitForJob();
     messages = UiTestSeam::TakeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Text, "File encrypted");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].Text, "This passphrase is weak: it could be guessed.\nEncrypt with it anyway?");
+    EXPECT_EQ(messages[1].Text, "File encrypted");
     fs::remove(dir.File("out"));
     TypePassphrase("Tq8#vLz2!mW9pX4kR7");
     ClickButton(form->btnEncrypt);

@@ -116,7 +116,11 @@ TEST_F(WindowJobTest, EncryptThenDecryptThroughTheButtons) {
     EXPECT_EQ(progress.TakeFromWindowThread(), std::vector<int>{0});
     EXPECT_EQ(form->Progress->Position(), 0);
     ExpectInputsEnabled(true);
-    EXPECT_EQ(States(*form), (ButtonStates{true, true}));
+    // The passphrase does not outlive a job that succeeded: both boxes are empty, so nothing
+    // runs until one is typed again.
+    EXPECT_EQ(form->boxPassphrase->Text(), "");
+    EXPECT_EQ(form->boxConfirmPassphrase->Text(), "");
+    EXPECT_EQ(States(*form), (ButtonStates{false, false}));
     EXPECT_EQ(ReadFile(dir.File("plain.bin")), plain) << "the input is never modified";
     EXPECT_EQ(std::filesystem::file_size(dir.File("sealed.bin")), plain.size() + HeaderSize(*SelectedCipher()));
 
@@ -292,8 +296,9 @@ TEST_F(WindowJobTest, AFailureShowsItsCauseOnASecondLine) {
 // Enter in either passphrase box runs Encrypt once the passphrase is confirmed, else Decrypt,
 // and nothing while neither is enabled.
 TEST_F(WindowJobTest, EnterInAPassphraseBoxRunsTheEnabledAction) {
-    // Long enough to hold a header, so that decrypting it succeeds too.
-    WriteFile(dir.File("in"), std::vector<uint8_t>(100, 'i'));
+    // Long enough to hold a header, so that decrypting it succeeds too, and too short to be
+    // judged, so that decrypting it asks nothing.
+    WriteFile(dir.File("in"), std::vector<uint8_t>(20, 'i'));
     struct Row {
         const char* Name;
         const char* Passphrase;

@@ -3,9 +3,12 @@
 // file must come first, and be the only one, since noise looks real with odds under 10^-9.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "crypto/registry.h"
 #include "job/FileJob.h"
@@ -86,6 +89,34 @@ TEST_F(IdentifyTest, ThePairThatEncryptedAFileIsFoundFirstAndAlone) {
             EXPECT_DOUBLE_EQ(found[0].Verdict.Score, expected.Score);
             EXPECT_EQ(found[0].Verdict.Description, expected.Description);
         }
+    }
+}
+
+TEST_F(IdentifyTest, OneProcessorOrManyFindTheSamePairs) {
+    // The pairs are spread over the processors the process may use; on one the same list comes
+    // from the calling thread alone. (The mask is the calling thread's, so a thread of its own
+    // narrows it.)
+    const std::vector<uint8_t> head = ReadEncryptedHead(Encrypt(PdfLike(), *FindCipherClass("Ice2"), *FindHashClass("MD5")));
+    const std::vector<TIdentifiedPair> many = IdentifyPairs(head.data(), head.size(), u"correct horse", "UTF-8");
+    std::vector<TIdentifiedPair> one;
+    std::thread([&] {
+        cpu_set_t set;
+        ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &set))
+            ++first;
+        CPU_ZERO(&set);
+        CPU_SET(first, &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(set), &set), 0);
+        one = IdentifyPairs(head.data(), head.size(), u"correct horse", "UTF-8");
+    }).join();
+    ASSERT_EQ(many.size(), 1u);
+    ASSERT_EQ(one.size(), many.size());
+    for (size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(one[i].Cipher, many[i].Cipher);
+        EXPECT_EQ(one[i].Hash, many[i].Hash);
+        EXPECT_DOUBLE_EQ(one[i].Verdict.Score, many[i].Verdict.Score);
+        EXPECT_EQ(one[i].Verdict.Description, many[i].Verdict.Description);
     }
 }
 

@@ -303,11 +303,13 @@ TEST(Pipeline, InputEndingEarlyReturnsWhatWasTransformed) {
 }
 
 // Decryption on many cores: N instances keyed alike, units finished out of order, into memory (one
-// writing thread) and into a regular file (each unit written at its offset by its worker).
+// writing thread), into a regular file (each unit written at its offset by its worker), and from
+// a regular file into one.
 TEST(Pipeline, ManyCoresGiveTheEnginesBytesProgressAndCancelPointIntoMemoryAndFiles) {
     TempDir dir;
+    // fromFile: the input a regular file too, after a header of its own.
     auto run = [&](const TDCP_cipherclass& cc, const std::vector<uint8_t>& data, size_t helpers, bool toFile,
-                   const TPipelineShape* shape, bool cancel) {
+                   const TPipelineShape* shape, bool cancel, bool fromFile = false) {
         TKeyed k = Keyed(cc, 9, false, cancel);
         std::vector<std::unique_ptr<TDCP_cipher>> owned;
         std::vector<TDCP_cipher*> extra;
@@ -317,7 +319,17 @@ TEST(Pipeline, ManyCoresGiveTheEnginesBytesProgressAndCancelPointIntoMemoryAndFi
         }
         TResult r;
         Record(*k.cipher, r);
-        TMemoryStream in = Input(data);
+        TMemoryStream memoryIn = Input(data);
+        std::unique_ptr<TFileStream> fileIn;
+        if (fromFile) {
+            std::vector<uint8_t> withHeader(5 + data.size());
+            std::memcpy(withHeader.data(), "SALT!", 5);
+            std::copy(data.begin(), data.end(), withHeader.begin() + 5);
+            WriteFile(dir.File("in"), withHeader);
+            fileIn = std::make_unique<TFileStream>(dir.File("in"), fmOpenRead);
+            fileIn->SetPosition(5);
+        }
+        TStream& in = fromFile ? static_cast<TStream&>(*fileIn) : memoryIn;
         const auto size = static_cast<int64_t>(data.size());
         if (toFile) {
             const std::string name = dir.File("out");
@@ -342,20 +354,25 @@ TEST(Pipeline, ManyCoresGiveTheEnginesBytesProgressAndCancelPointIntoMemoryAndFi
     for (const char* name : {"Rijndael", "3DES"}) {
         const auto small = RandomBytes(4099, 11);
         for (size_t helpers : {size_t{1}, size_t{3}, size_t{7}}) {
-            for (bool toFile : {false, true}) {
-                SCOPED_TRACE(std::string(name) + " helpers " + std::to_string(helpers) + (toFile ? " file" : " memory"));
-                ExpectSame(ViaEngine(Cipher(name), 9, false, small), run(Cipher(name), small, helpers, toFile, &kTinyShape, false));
+            for (int ends = 0; ends < 3; ++ends) {
+                const bool toFile = ends > 0, fromFile = ends > 1;
+                SCOPED_TRACE(std::string(name) + " helpers " + std::to_string(helpers) +
+                             (fromFile ? " file to file" : toFile ? " memory to file" : " memory"));
+                ExpectSame(ViaEngine(Cipher(name), 9, false, small),
+                           run(Cipher(name), small, helpers, toFile, &kTinyShape, false, fromFile));
             }
         }
     }
     const auto big = RandomBytes(static_cast<size_t>(3 * kChunk + 11), 12);
-    for (bool toFile : {false, true}) {
-        SCOPED_TRACE(toFile ? "file" : "memory");
-        ExpectSame(ViaEngine(Cipher("Twofish"), 9, false, big), run(Cipher("Twofish"), big, 5, toFile, nullptr, false));
+    for (int ends = 0; ends < 3; ++ends) {
+        const bool toFile = ends > 0, fromFile = ends > 1;
+        SCOPED_TRACE(fromFile ? "file to file" : toFile ? "memory to file" : "memory");
+        ExpectSame(ViaEngine(Cipher("Twofish"), 9, false, big),
+                   run(Cipher("Twofish"), big, 5, toFile, nullptr, false, fromFile));
         // A cancel asked for in the first progress report leaves exactly the first chunk (the
         // engine would go on for one more), also when workers had already stored units past it.
         const TResult engine = ViaEngine(Cipher("Twofish"), 9, false, big);
-        const TResult cancelled = run(Cipher("Twofish"), big, 5, toFile, nullptr, true);
+        const TResult cancelled = run(Cipher("Twofish"), big, 5, toFile, nullptr, true, fromFile);
         EXPECT_EQ(cancelled.count, kChunk);
         EXPECT_EQ(cancelled.progress, std::vector<int32_t>{33});
         ASSERT_EQ(cancelled.out.size(), static_cast<size_t>(kChunk));

@@ -92,6 +92,9 @@ std::vector<std::string> FindInProcess(pid_t pid, const std::vector<Needle>& nee
         }
         SecureZero(params.Passphrase.data(), params.Passphrase.capacity() * sizeof(char16_t));
     }
+    // The job left the process non-dumpable; the parent reads it as a debugger would, which
+    // without privileges needs this back.
+    prctl(PR_SET_DUMPABLE, 1);
     const char done = status ? 'F' : 'D';
     if (write(toParent, &done, 1) != 1)
         _exit(3);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -52,6 +53,39 @@ TEST(CodePage, Utf8AndBackRoundTrips) {
     EXPECT_EQ(AnsiToWide("caf\xe9", "CP1252"), u"caf\u00e9");
     EXPECT_EQ(Utf8ToUtf16("a\xff" "b"), u"a\uFFFDb");
     EXPECT_EQ(Utf8ToUtf16("\xe4\xb8"), u"\uFFFD\uFFFD");  // truncated sequence
+}
+
+}  // namespace
+
+namespace {
+
+// The character an encryption is refused for is exactly the first one WideToAnsi turns into "?".
+TEST(CodePage, NamesTheFirstCharacterTheCodePageCannotHold) {
+    const struct {
+        const char* codepage;
+        std::u16string text;
+        std::optional<char32_t> first;
+        const char* name;
+    } cases[] = {
+        {"CP1252", u"\u017C\u00F3\u0142w", U'\u017C', "U+017C '\xC5\xBC'"},  // "żółw": ż first, ł next
+        {"CP1252", u"caf\u00E9 \u20AC", std::nullopt, ""},                  // é and € are in CP1252
+        {"ISO-8859-1", u"caf\u00E9 \u20AC", U'\u20AC', "U+20AC '\xE2\x82\xAC'"},
+        {"CP1252", u"a\U0001F600", U'\U0001F600', "U+1F600 '\xF0\x9F\x98\x80'"},  // one character, not two units
+        {"UTF-8", u"\U0001F600 \u017C", std::nullopt, ""},
+        {"UTF-8", std::u16string(u"ab") + char16_t(0xDC00), char32_t(0xDC00), "U+DC00"},  // unpaired surrogate
+        {"CP1252", u"tab\there", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codepage);
+        const std::optional<char32_t> first = FirstUnrepresentable(c.text, c.codepage);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(WideToAnsi(c.text, c.codepage).find('?') != std::string::npos, first.has_value());
+        if (first) {
+            EXPECT_EQ(CharacterName(*first), c.name);
+        }
+    }
+    EXPECT_EQ(CharacterName(U'\t'), "U+0009");
+    EXPECT_THROW(FirstUnrepresentable(u"x", "NO-SUCH-CODEPAGE"), Exception);
 }
 
 }  // namespace
