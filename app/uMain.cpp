@@ -1072,13 +1072,13 @@ void TfrmMain::WaitForJob() {
 }
 
 void TfrmMain::AppMessage(TMessage& Msg, bool& Handled) {
-    if (Msg.Msg != WM_DROPFILES)
+    if (Msg.Msg != kFilesDroppedMessage)
         return;
     Handled = true;
     // While a job runs the inputs belong to it.
     if (gJobBusy || fJob || !Msg.Window || Msg.DroppedFiles.empty())
         return;
-    TWinControl* target = FindVCLWindow(Msg.Window->ClientToScreen(Msg.DropPoint));
+    TWinControl* target = ControlAtScreenPoint(Msg.Window->ClientToScreen(Msg.DropPoint));
     if (!target || target->Tag != 1)
         return;
     // Several files, a folder, or a file for the list: the list takes them all.

@@ -164,7 +164,7 @@ private:
         auto* w = static_cast<QWidget*>(watched);
         const QPoint client = form->Widget()->mapFromGlobal(w->mapToGlobal(event->position().toPoint()));
         TMessage msg;
-        msg.Msg = WM_DROPFILES;
+        msg.Msg = kFilesDroppedMessage;
         msg.Window = form;
         msg.DropPoint = {client.x(), client.y()};
         msg.DroppedFiles = std::move(files);

@@ -14,7 +14,7 @@ class QApplication;
 class TApplicationData;
 
 // Message number of a file drop.
-constexpr uint32_t WM_DROPFILES = 0x0233;
+constexpr uint32_t kFilesDroppedMessage = 0x0233;
 
 // A message taken from the window thread's queue and offered to the application's hook.
 struct TMessage {

@@ -952,7 +952,7 @@ void TWebLabel::Update() {
 
 // ---- lookup and links ----
 
-TWinControl* FindVCLWindow(TPoint ScreenPoint) {
+TWinControl* ControlAtScreenPoint(TPoint ScreenPoint) {
     for (QWidget* w = QApplication::widgetAt(ScreenPoint.X, ScreenPoint.Y); w; w = w->parentWidget()) {
         if (auto* c = ControlOfWidget(w); c && c->IsWindowed())
             return static_cast<TWinControl*>(c);

@@ -324,7 +324,7 @@ public:
 
 // The windowed control under a point of the screen. A control without a window of its own
 // counts as the control that contains it. Null when the point is over no control.
-TWinControl* FindVCLWindow(TPoint ScreenPoint);
+TWinControl* ControlAtScreenPoint(TPoint ScreenPoint);
 
 // Opens an address in the desktop's default browser.
 void OpenURL(const std::string& URL);

@@ -132,7 +132,7 @@ TEST(Toolkit, ControlUnderAPointCountsDrawnControlsAsTheirContainer) {
     edit.SetBounds(10, 60, 100, 24);
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
-    auto at = [&](TControl& c, QPoint p) { return FindVCLWindow(c.ClientToScreen({p.x(), p.y()})); };
+    auto at = [&](TControl& c, QPoint p) { return ControlAtScreenPoint(c.ClientToScreen({p.x(), p.y()})); };
     EXPECT_EQ(at(label, {2, 2}), &group);
     EXPECT_EQ(at(button, {5, 5}), &form);
     EXPECT_EQ(at(edit, {5, 5}), &edit);
