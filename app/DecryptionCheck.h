@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Before the window decrypts a file: does the chosen cipher and hash pair decrypt it to what looks
 // like real data? The file format carries no check value, so a wrong passphrase, cipher or hash
 // would otherwise end in "File Decrypted" and a file of noise. The head of the file is decrypted

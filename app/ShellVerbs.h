@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two context-menu verbs for all files, "Encrypt with Lockvane" and "Decrypt with
 // Lockvane": each starts the program with the chosen file and "/encrypt" or "/decrypt".
 #pragma once

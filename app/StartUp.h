@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program does when it starts, decided from its command line: add or remove the
 // context-menu verbs, or run the window, possibly with a file and a direction preselected.
 // Nothing here knows about windows; the entry point and the window's creation apply the results.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job thread: runs one file job on a worker thread, forwards progress to the window and
 // runs the completion on the window thread.
 #pragma once

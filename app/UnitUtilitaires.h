@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File-name helpers of the window: the output-name check, digit grouping, and the small pieces
 // of file-name handling the window's handlers use.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane: the window program. The first argument decides what this run does: "/register" and
 // "/unregister" add or remove the file-manager verbs and end, "--help" and "--version" print and
 // end; anything else runs the window, with a file and direction preselected when the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the input and output files, the cipher and the hash, the passphrase, the
 // progress of the running job and its outcome.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CBC throughput of Rijndael and Serpent next to libgcrypt, nettle and OpenSSL (EVP; it has no
 // Serpent) for the same algorithm and key length, on 64 KiB buffers, in one run; our narrower code
 // paths beside our default one ("Lockvane-aes-ni", "Lockvane-portable", ...: each forced by name

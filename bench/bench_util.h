@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the benchmarks: a buffer size, throughput counters, switches from the
 // environment and libgcrypt set-up.
 #pragma once

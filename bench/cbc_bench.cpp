@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CBC throughput of the block ciphers other than Rijndael and Serpent (accelerated_cbc_bench
 // covers their code paths): DES, Triple DES (128-, 160- and 192-bit keys), CAST-128, Blowfish,
 // Twofish, RC2, the ICE family and the TEA variant over 64 KiB buffers transformed in place as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole file job (lockvane-cli encrypting a 256 MiB file in tmpfs with RC4 and MD5) next to
 // the raw cipher loop over the same bytes in the engine's 8 MiB calls. Peak resident memory of
 // the job process is reported as a counter.

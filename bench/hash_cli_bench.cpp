@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole hash command as a user runs it: `lockvane-cli hash -H SHA256 FILE` next to
 // `openssl dgst -sha256 FILE` (and SHA-1, SHA-512) on a 256 MiB file in tmpfs, timed from
 // start to exit of each process, in the same run. Both programs' digests of the file are compared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Update throughput of every hash on 64 KiB buffers, each next to an independent implementation
 // of the same algorithm in the same run: libgcrypt for MD4, MD5, RIPEMD-160, SHA-1, SHA-256,
 // SHA-384, SHA-512 and Tiger, Crypto++ for RIPEMD-128 and mhash for HAVAL (libgcrypt has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // identify over every cipher and hash pair on an encrypted 1 MiB file: reading its head, ten key
 // derivations, 130 head decryptions and verdicts. A wrong passphrase is the worst case (nothing
 // is described); the right one adds the description of the one plausible pair.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process comparison of the file job with its peers on the same files, interleaved run by
 # run, so that every ratio comes from one session on this (shared, noisy) machine.
 #

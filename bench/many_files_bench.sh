@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process timings of lockvane-cli's many-file form, with the peers measured in the same run:
 #  1. 10,000 files of 4 KiB in one call, against a shell loop of `openssl enc` over the same files
 #     (Triple DES in CBC mode both; openssl with one PBKDF2 round so that it is not slowed by key

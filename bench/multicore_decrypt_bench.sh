@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Decryption of one legacy file on N cores (N = 2, 4, all the process may use) against N
 # processes on the same cores each decrypting a file of 1/N the size (random data, so --anyway),
 # in the same run, interleaved; medians of REPS rounds (default 5). The target is a ratio of at least 0.90, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Console reporters that also keep one figure per benchmark, for the tables printed after a run.
 // Benchmarks are named GROUP/IMPLEMENTATION and found by the name they were registered under
 // with its arguments (settings such as iteration counts are not part of it). One rule everywhere: with repetitions

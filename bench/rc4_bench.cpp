@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RC4 over 64 KiB buffers next to libgcrypt, nettle and OpenSSL (legacy provider) with the same
 // 128-bit key, in the same run.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Update throughput of SHA-1, SHA-256, SHA-384 and SHA-512 on 64 KiB buffers: ours on the
 // routine this processor gets and on the portable code (LOCKVANE_CPU=portable), next to
 // OpenSSL's EVP digests with all their processor-specific code, in the same run. A table of

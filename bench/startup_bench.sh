@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole-process cost of one 4 KiB file: lockvane-cli encrypting and decrypting it (3DES with
 # HAVAL, the defaults, and Twofish with SHA256) next to ccrypt doing the same in the same run.
 # Reports callgrind's instruction counts (repeatable on a shared machine) and the median wall

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plausibility verdict: time per head (noise and real data of several kinds, 64 KiB and
 // shorter) next to libmagic's magic_buffer on the same bytes in the same run; the false-positive
 // rate on 10^6 random heads of each of 16, 64, 512 and 4096 bytes (counters looked_real, unknown

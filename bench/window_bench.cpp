@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the window program: time from starting the process to the window's first paint,
 // and resident memory once the window sits idle. The program runs offscreen (and on the X
 // display as well when one is available) and reports its first paint on a pipe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing components by the names the user types, and the defaults the window uses.
 #pragma once
 

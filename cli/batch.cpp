@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The many-file form of encrypt and decrypt: every FILE (and with -r every file under a FOLDER)
 // runs through the same file job, in parallel on all cores, each output named as the window names
 // it, beside its input or under -t DIR with the folder layout kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cipher: one cipher component over a whole input, with a raw key and IV.
 #include <fcntl.h>
 #include <sys/stat.h>

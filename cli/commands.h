@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of lockvane-cli, one source file each. Each returns the exit status: 0 success,
 // 1 failure, 2 usage, 128 + N when stopped by signal N.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // encrypt and decrypt: one INPUT into one OUTPUT ('-' for standard input or output), or many
 // files at once (cli/batch.cpp).
 #include <fcntl.h>

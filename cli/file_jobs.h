@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the encrypt and decrypt forms share: their options, the passphrase, and the checks made
 // before anything is asked or created.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hash: the digest of each file (or standard input) under one hash component.
 #include <unistd.h>
 #include <cstdio>

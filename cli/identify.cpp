@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // identify: which cipher and hash pair does an encrypted file decrypt with, under a passphrase?
 // Prints "CIPHER<TAB>HASH<TAB>DESCRIPTION" per pair whose decryption looks like real data, best
 // first; exit 1 when there is none. An authenticated file records its pair: that one line is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // list and selftest: what the registry holds, and whether each component passes its own test.
 #include <cstdio>
 #include <string>

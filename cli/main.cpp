@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane-cli: the command-line front end over the same file job as the window.
 #include <csignal>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line parsing for lockvane-cli: short and long options, with or without values.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where lockvane-cli takes a passphrase from: the terminal without echo, the first line of a
 // file, or the first line read from an inherited descriptor. Never from the command line.
 #pragma once

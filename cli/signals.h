@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stopping running jobs from the terminal: while a TStopOnSignals lives, SIGINT (Ctrl-C), SIGTERM
 // and SIGHUP (the terminal closed) ask every watched job's cipher to stop; the chunk engine looks
 // at the request after every unit of work and while it waits for data, the jobs then remove their

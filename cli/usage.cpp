@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help text of lockvane-cli.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How an accelerated family picks its code. Each family (a cipher's batch and CBC entry points, a
 // hash's compression routine) keeps one ordered table of implementations: the name of the code
 // (the instructions it uses, or "portable"), its entry points, and the processor features it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of accelerated families. Each family's source describes its own table; this file only
 // gathers them, so the path tests and the benchmarks reach every entry of every family.
 #include "crypto/blockciphers/blowfish.h"

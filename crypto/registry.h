@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one list of algorithms: every cipher and hash class, in the order the window's sorted
 // lists show them. The window, lockvane-cli, the contract tests and the benchmarks read it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The known-answer checks the components run in SelfTest: a hash digests texts and compares the
 // digests, a block cipher takes one block through encryption and back. Each check runs every
 // case, so one failing case cannot hide behind an earlier one.

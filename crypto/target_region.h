@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stretch of a source file compiled for an instruction set the build does not target: every
 // function defined between LV_TARGET_REGION_BEGIN("avx2,bmi2") and LV_TARGET_REGION_END() carries
 // the target attribute for those features (templates and small helpers included), so vector

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base64 decoding of arbitrary text: never writes past the room the documented size needs, and
 // agrees with encoding where the text is a canonical encoding.
 #include <cstdint>

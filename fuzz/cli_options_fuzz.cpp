@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line parser over random argument lists, with the option rules of a command of the
 // command table (the first byte picks which): it either refuses with a usage error or returns a parse that agrees with the
 // rules and with the arguments it was given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code-page conversion of arbitrary text in both directions, with a multi-byte and three
 // single-byte code pages. Checks the promises secrets rely on: the exact decoding gives either
 // the lossy decoding or nothing, and nothing only when the lossy one replaced something.

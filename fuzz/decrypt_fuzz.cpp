@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decryption of arbitrary bytes with every cipher and hash pair: the first input bytes choose the
 // pair, a cut point and the passphrase, the rest is the encrypted file. The components decrypt it
 // alike in one call or two; the whole file job either refuses it for a reason the input explains

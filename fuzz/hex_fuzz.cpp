@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hex key parsing of arbitrary text: accepts exactly an even number of hex digits and agrees with
 // the hex writer both ways.
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge of our action into a user's Thunar action list (uca.xml) over arbitrary text. A text
 // that is not a list of actions is refused; otherwise the merge leaves a list that merges again
 // to itself, and a list that held none of our actions gains ours in one place, the rest unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file job without any window: encrypts a file into one of Lockvane's two formats or decrypts
 // one back, and decides what happens to the output (see job/OutputFile.h). Each format's layout
 // and key derivation live in its own unit: job/LegacyFormat.h and job/AuthenticatedFormat.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which cipher and hash pair does an encrypted file decrypt with? The file format carries no
 // check value, so the only way to tell is to decrypt the first bytes after the header in memory,
 // with the key the job would derive, and ask the plausibility verdict whether they look like

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a file job fails: one exception carrying the cause, with a message that names the file and
 // the operating system's reason, ready to be shown as it stands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a many-file job runs over: each named file as it stands, and with the recursive
 // choice every regular file under a named folder (sorted by name, links and other jobs'
 // temporaries left out). Each output is named by the default rule, beside its input or, with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a job's output goes, and what happens to it when the job ends.
 //
 // A regular-file output (new, or an existing file the caller may replace) is written to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name a job's output gets when the user names only the input: the window's command-line
 // preselection and lockvane-cli's many-file form share this rule.
 #pragma once

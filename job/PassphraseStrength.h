@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How hard a passphrase would be to guess, as the window shows it under the passphrase boxes and
 // lockvane-cli warns about it: the estimate of the zxcvbn library (dictionary words, keyboard
 // patterns, sequences, dates, repeats), in four steps. Only the empty passphrase is refused

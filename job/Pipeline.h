@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job's data path: reading ahead, transforming and writing behind run at the same time on a
 // small ring of memory, while the stream engine's 8 MiB chunk stays what the file format needs.
 //

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb from a build tree and checks it as a user's system and Debian's package checker
 # would: the files users rely on are in it and say the right things, the control fields are
 # sound, and lintian reports no error (its warnings are printed).

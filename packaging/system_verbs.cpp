@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the file-manager verbs for all users: lockvane-system-verbs PROGRAM DATAFOLDER writes
 // the actions that start PROGRAM below DATAFOLDER (the installed tree's share folder). Run when
 // Lockvane is installed, so that the actions name the program where it is installed.

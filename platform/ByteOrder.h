@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads and stores of little- and big-endian words from unaligned byte buffers, byte swaps and
 // rotations. Every algorithm reads and writes its words through these helpers. The swaps,
 // rotations and the words made of single bytes are constexpr, so constant tables can be built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion of UTF-16 text to the 8-bit text of the system code page, the form in which a
 // passphrase is hashed. The system code page is the locale's character set (the C/POSIX locale
 // counts as UTF-8); the LOCKVANE_CODEPAGE setting (an iconv name such as CP1252) overrides it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ownership of components: an owner frees what it owns, newest first, and lists it oldest first.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many processors this process may keep busy: the ones its affinity mask lets it run on,
 // further limited by the CPU quota of its control group (cgroup v2 cpu.max, on the group and every
 // group above it). Worker counts follow this number, not the machine's count, so a job started

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the processor offers beyond plain x86-64 (or nothing, on other architectures), checked
 // once per process. Accelerated code paths ask here before they are chosen; setting the
 // environment variable LOCKVANE_CPU=portable reports no feature at all, so every portable path

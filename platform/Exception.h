@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base exception of the runtime layer and the stream errors it raises.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hexadecimal text to bytes and back, without reference to any locale.
 #pragma once
 

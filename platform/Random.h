@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random bytes for salts and initialisation vectors, from the operating system's secure source.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One buffer type for everything secret: passphrase bytes, digests, keys, key-derivation output.
 //
 // The bytes live in whole pages of their own, locked in memory where the system allows (so they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wiping key material with stores the compiler may not drop.
 #pragma once
 

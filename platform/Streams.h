@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte streams: the abstract stream, files (64-bit sizes, any length) and memory.
 #pragma once
 

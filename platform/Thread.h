@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Worker threads created suspended, optionally freeing themselves when their body returns, and
 // Synchronize, which runs a call on the window thread and waits for it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Utf8.h"
 
 size_t DecodeUtf8Sequence(const uint8_t* Data, size_t Size, uint32_t& CodePoint, bool* Truncated) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding of UTF-8 as the standard defines it: no overlong forms, no surrogates, nothing past
 // U+10FFFF. Both the passphrase conversion and the file-manager actions read text through it, so
 // they agree on which bytes are UTF-8.

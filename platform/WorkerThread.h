@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thread created once that runs the tasks posted to it, one at a time. The file job keeps a few
 // of these for the whole job (reading, writing, a second core for decryption) instead of starting
 // a thread per piece of work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file output stream that hands each write to a background thread, so that storing one chunk
 // overlaps the caller's work on the next. It holds at most one pending chunk (up to the capacity
 // given); a larger write is stored directly. A failed background write is raised by the next call

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every benchmark; each reports our figures next to its peers' in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."

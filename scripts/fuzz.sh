@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) in build-fuzz
 # and runs each for SECONDS (default 30) from its seed corpus. Fails if any target crashes; the
 # crashing input is left in build-fuzz/fuzz-runs/<target>/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what Lockvane needs, builds it, and starts the window (or, where the window program
 # cannot be built, shows the command-line tool's help). Installs only what building needs;
 # --no-install (or LOCKVANE_NO_INSTALL=1) skips the package installation on a machine that has it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that one kind of work on Lockvane needs, and nothing more:
 #   build   the programs (window and lockvane-cli)
 #   test    the test suites, both compilers, the sanitizers and the fuzz targets (implies build)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the tests need, then builds and runs the whole test suite:
 #   1. gcc: every program, test and benchmark, warnings as errors, and every suite;
 #   2. clang: the programs and the tests again, warnings as errors, and every suite;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source includes a header its layer may not use. Dependencies point one way:
 # the window program and the command line use the job, the job uses the algorithms, the
 # algorithms use only the runtime part of the platform layer; the window toolkit's headers

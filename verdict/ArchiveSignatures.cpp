@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signatures of archives and compressed data. Their bodies look like noise, so the header,
 // with its fields and checksums verified, is all the evidence there is.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CRC-32 (the reflected 0xEDB88320 polynomial of zip, gzip, PNG, xz and 7-Zip).
 #pragma once
 

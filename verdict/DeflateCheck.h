@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks that bytes start a well-formed deflate stream (the compression of gzip, zip and PNG)
 // by decoding it without keeping the output: block headers, Huffman code descriptions that
 // must form complete codes, symbols, and back-references that must stay within what was

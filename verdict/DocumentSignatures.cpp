@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signatures of documents, databases and fonts.
 #include <string_view>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "verdict/Evidence.h"
 
 #include <math.h>  // lgamma_r: std::lgamma writes the global signgam, a race between threads

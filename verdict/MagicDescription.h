@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-type description libmagic gives for a buffer, for the user to read. It never decides
 // anything: on random bytes libmagic often names some type from a weak match.
 #pragma once

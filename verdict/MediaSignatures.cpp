@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signatures of images, audio and video. Compressed pictures and sound look like noise after
 // their headers, so the header structure is checked as far as the head holds it.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signatures of executables and other compiled code.
 #include <algorithm>
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged encrypted files. A body that was zeroed (a disk or a copy that lost the data) or filled
 // with one byte value decrypts in CBC mode to one pseudo-random block repeated: every block after
 // the first is D(C) xor C for the same C. Such bytes are as repetitive as real data can be and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the file-format signature tests share: a bounds-checked view of the head and the
 // accounting of evidence. A test counts, in bits, how unlikely it is that uniform random bytes
 // pass the checks it made: a fixed byte is 8 bits, a field that may hold k of its 2^m values is

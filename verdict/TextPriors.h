@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prior probabilities of bytes and characters in text, the starting point of the text models
 // before they adapt to the bytes in hand. Characters a text file never holds (most control
 // characters, surrogates, non-characters) have probability 0, which is what makes noise fail

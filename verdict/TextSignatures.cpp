@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Openings of common text formats (markup, scripts, certificates...). They count as evidence
 // of text where a short head gives the text models too few characters: "<?xml version=" alone
 // is 112 bits.

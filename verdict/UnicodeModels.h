@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text in the Unicode encodings: the bytes are decoded to code points (any malformed sequence
 // or character text never holds rules the encoding out) and scored with a Polya model over
 // code points that starts from the Unicode text prior and adapts to the characters seen, which

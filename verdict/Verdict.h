@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plausibility verdict: do the first bytes of a decryption look like real data, or like the
 // noise a wrong passphrase, cipher or hash produces? The file format carries no check, so this
 // is the only way to tell; `decrypt` can warn with it, `identify` rank cipher and hash pairs by it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blowfish: 16 Feistel rounds on a 64-bit block, an 18-word P-array and four key-dependent
 // S-boxes, all derived from the digits of pi by repeated encryption under the key. The key
 // bytes are used cyclically, so every byte of a key of up to 448 bits counts.

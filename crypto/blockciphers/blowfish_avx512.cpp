@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blowfish on 64 blocks at once in AVX-512 registers, where the processor has byte permutations
 // (VBMI); whole groups of the x86-64 code follow for what is short of 64 blocks.
 #include "crypto/blockciphers/blowfish_rounds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Blowfish code the Blowfish sources share: the round function on 32-bit halves, the blocks
 // side by side over a choice of round code, and the entry points of each instruction set's block
 // code (blowfish.cpp, blowfish_x86_64.cpp, blowfish_avx512.cpp). Everything but the entry points

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 64 blocks in the byte lanes of AVX-512 registers, for the ciphers that look up their tables
 // with byte permutations (AVX-512 VBMI) where the processor has them: the moves between 32-bit
 // lanes (one word per block, 16 blocks per register) and byte lanes (one byte of a word per

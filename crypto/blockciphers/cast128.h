@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAST-128 on 64-bit blocks with keys of up to 128 bits. A key is its whole bytes zero-filled to
 // 16; keys of at most 10 whole bytes run 12 rounds, longer ones 16.
 #pragma once

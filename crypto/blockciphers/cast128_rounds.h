@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CAST-128 code the CAST-128 sources share: S1..S4, the round functions, the blocks side by
 // side over a choice of round code, and the entry points of each instruction set's block code
 // (cast128.cpp, cast128_x86_64.cpp, cast128_avx512.cpp). Everything but the entry points has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DES and Triple DES (encrypt-decrypt-encrypt) on 64-bit blocks. The parity bit of every key byte
 // is ignored; there is no parity or weak-key check.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DES on 64 blocks at once in the byte lanes of AVX-512 registers, where the processor has byte
 // permutations (VBMI); the blocks short of a whole 64 go to the x86-64 rounds.
 #include "crypto/blockciphers/des_rounds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DES core the DES sources share: the published tables, the bit movement checked at compile
 // time, the round tables on expanded halves and the one-block rounds, and the entry points of the
 // block code for each instruction set (des.cpp, des_x86_64.cpp, des_avx512.cpp). Everything but

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DES blocks side by side with rounds scheduled by hand for x86-64.
 #include "crypto/blockciphers/des_rounds.h"
 

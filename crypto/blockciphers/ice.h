@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ICE family of 64-bit block ciphers: Thin ICE (level 0, 8 rounds, 64-bit key), ICE (level 1,
 // 16 rounds, 64-bit key) and ICE-2 (level 2, 32 rounds, 128-bit key). The three share the schedule,
 // the block routines and the S-box tables; they differ only in identity and level.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RC2 (RFC 2268): 64-bit blocks of four 16-bit words, sixteen mixing and two mashing rounds over
 // an expanded key of 64 words. Keys are always expanded with an effective key length of 1024 bits,
 // whatever their own length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RC2 code the RC2 sources share: the one-block rounds over a choice of 16-bit rotation, and
 // the entry points of each instruction set's code (rc2.cpp, rc2_sse2.cpp). Everything but the
 // entry points has internal linkage, so each source compiles its own copy.

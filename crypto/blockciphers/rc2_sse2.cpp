@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RC2 for x86-64: eight or sixteen blocks at once in SSE2 registers, and the one-block rounds
 // with the processor's 16-bit rotations.
 #include "crypto/blockciphers/rc2_rounds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rijndael: the AES block cipher (128-bit block; 10, 12 or 14 rounds). Keys whose length is not
 // 128, 192 or 256 bits are extended with zero bytes to the next of those lengths (a 160-bit key
 // runs as a 192-bit one); encrypted files depend on this. Processors with AES instructions run

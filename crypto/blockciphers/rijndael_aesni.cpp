@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rijndael on AES-NI, one block per register: the single-block calls, the key expansion, CBC
 // encryption (one chain) and the last blocks of the wider entries.
 #include "crypto/blockciphers/rijndael_code.h"

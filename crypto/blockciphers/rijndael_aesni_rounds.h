@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rounds of the AES-instruction code over one register type L (Xmm: one block, Ymm: two,
 // Zmm: four), shared by the instruction-set files. Each includes this inside its target region
 // and an anonymous namespace, after <cstring> and rijndael_keyschedule.h, so every function here

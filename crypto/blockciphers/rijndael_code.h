@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code a Rijndael component runs, chosen when it is keyed from an ordered table (family
 // "rijndael"): VAES on AVX-512 (four blocks per register), VAES on AVX2 (two), AES-NI (one), and
 // the portable table rounds. The hardware entries keep many registers of blocks in flight for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Rijndael key expansion, shared by the table code and the AES-instruction code: each
 // supplies SubWord and InvMixColumns, so both build the same round keys from the same key rule.
 // The expansion writes straight into the component's round-key rows and keeps no copy of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rijndael with VAES on 256-bit registers: two blocks per register, eight registers in flight;
 // the blocks that do not fill a register go to AES-NI.
 #include "crypto/blockciphers/rijndael_code.h"

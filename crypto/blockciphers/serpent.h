@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serpent: 32 rounds on a 128-bit block, computed in bitslice form (every 4-bit S-box is a fixed
 // sequence of word operations over all 32 bit positions at once, with no lookup tables). Block
 // and key are little-endian: byte i holds bits 8i..8i+7. A key shorter than 256 bits gets a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serpent with AVX2: 8 blocks per register, two registers side by side (16 blocks per pass); what
 // is left goes on to SSE2.
 #include "crypto/blockciphers/serpent_code.h"

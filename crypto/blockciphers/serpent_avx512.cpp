@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serpent with AVX-512: 16 blocks per register, two registers side by side (32 blocks per pass);
 // what is left goes on to AVX2.
 #include "crypto/blockciphers/serpent_code.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serpent in bitslice form, as templates over the word type: W is uint32_t for one block, or a
 // vector of 32-bit lanes holding the same word of several blocks (one block per lane), so the
 // portable code and the SIMD code run the very same operation sequences.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code a Serpent component runs for independent blocks (ECB over a buffer, CBC decryption),
 // chosen when it is keyed from an ordered table (family "serpent"). The SIMD entries run the
 // bitslice rounds unchanged on vectors whose lanes hold the same word of different blocks (4

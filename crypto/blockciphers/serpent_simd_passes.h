@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serpent passes over one register type L, shared by the instruction-set files. Each includes
 // this inside its target region and an anonymous namespace (after <cstring>, <bit> and <cstdint>,
 // and together with serpent_bitslice.h), so every function here is compiled for that file's

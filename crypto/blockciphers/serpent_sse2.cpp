@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serpent with SSE2: 4 blocks per register, two registers side by side (8 blocks per pass).
 #include "crypto/blockciphers/serpent_code.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Four 8-to-32-bit S-boxes held as byte tables, for the CAST-128 and Blowfish code that looks up
 // 64 blocks at once with byte permutations (bytelanes.h): each S-box as four tables of 256 bytes,
 // one per byte of its words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TEA-family 64-bit block cipher with a 128-bit key and 32 cycles. Its half update adds four
 // terms, (z << 4) + (k0 XOR z) + (sum XOR (z >> 5)) + k1, where published TEA XORs three, so its
 // ciphertexts are its own; encrypted files depend on exactly this form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Twofish: 16 rounds on a 128-bit block, keys of 128, 192 or 256 bits, in the fully keyed form
 // (the key-dependent S-boxes and the MDS matrix merged into four 256-word tables per key).
 // Keys of other lengths are padded with zero bytes to the next of those three lengths; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Twofish on AVX-512 with byte permutes (VBMI) and the affine byte instruction (GFNI); see
 // twofish_code.h.
 #include "crypto/blockciphers/twofish_code.h"

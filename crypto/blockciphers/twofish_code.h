@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code a Twofish component runs for independent blocks (ECB over a buffer, CBC decryption,
 // the keystream of CTR), chosen when it is keyed from an ordered table (family "twofish").
 //

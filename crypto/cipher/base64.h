@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base64 with the standard alphabet and "=" padding, as the string operations use it.
 #pragma once
 

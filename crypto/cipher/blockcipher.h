@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Block ciphers: the base every block cipher derives from, and the 64- and 128-bit sized bases
 // that hold the IV and chaining value and implement the five chaining modes. A concrete cipher
 // supplies its identity, ScheduleKey, EncryptECB, DecryptECB, Burn and SelfTest.

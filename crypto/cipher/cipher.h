@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cipher component: identity, key setup and wiping, in-memory transforms, the buffered
 // stream engine with progress and cancellation, and string operations with Base64 text.
 #pragma once

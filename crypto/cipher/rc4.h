@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RC4. Every Encrypt/Decrypt call starts its two stream indices afresh at zero while the state
 // permutation carries over; encrypted files depend on this, so it stays.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buffered block pattern every hash follows: a bit counter, a block buffer filled by
 // Update and compressed whenever it is full, padding in Final, and a wipe of all of it in Burn.
 // A hash supplies its initial value, its compression function and its trailer and digest order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hash component: identity, Init / Update / Final (which burns) / Burn, and the text and
 // stream helpers built on Update.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HAVAL with a 256-bit digest and five passes. The compression function, initial value and
 // trailer are those of the published design; the first padding byte is 0x80, not 0x01, so the
 // digests differ from published HAVAL-256/5. Keys of existing files depend on that byte.

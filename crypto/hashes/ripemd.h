@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RIPEMD-128 and RIPEMD-160 (Dobbertin, Bosselaers, Preneel, 1996): two parallel lines of
 // steps over a 64-byte block, little-endian words and length.
 #pragma once

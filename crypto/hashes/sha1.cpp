@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto/hashes/sha1.h"
 
 #include "crypto/hashes/unroll.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-1 (FIPS 180-4): 64-byte blocks, big-endian words, length and digest.
 #pragma once
 

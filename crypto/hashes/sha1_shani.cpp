@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-1 compression on the x86 SHA extensions. One sha1rnds4 performs four steps; the message
 // schedule runs four words at a time with sha1msg1, a XOR and sha1msg2, so that the words of
 // the group after next are ready when the rounds reach them.

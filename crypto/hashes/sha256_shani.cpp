@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-256 compression on the x86 SHA extensions. One sha256rnds2 performs two steps on the
 // working variables held as the pairs (a, b, e, f) and (c, d, g, h); the message schedule runs
 // four words at a time with sha256msg1, an addition and sha256msg2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-384 and SHA-512 (FIPS 180-4): one 128-byte block compression with a 128-bit bit count,
 // shared by both; they differ in identity, initial value and digest length.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-512 compression with the message schedule on AVX2. Blocks are taken in pairs: the
 // schedules of both are computed together, one block in each 128-bit half of the vector
 // registers, two words of each per half, and stored with the round constants added into a table

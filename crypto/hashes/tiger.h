@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tiger/192 with three passes and the original padding byte 0x01.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Straight-line expansion of a compression function's steps: Unroll<N>(step) calls
 // step(std::integral_constant<size_t, 0>{}) ... step(...<N - 1>{}) in order. Each step sees its
 // index as a constant, so table lookups by step number fold into immediates and the rotation of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fish completion for lockvane-cli
 set -l commands encrypt decrypt hash cipher identify info verify list selftest help
 set -l ciphers 3DES Blowfish Cast128 DES Ice Ice2 RC2 RC4 Rijndael Serpent Tea ThinIce Twofish

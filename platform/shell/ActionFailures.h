@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Failures of the file-manager actions, and their collection: every step is tried even when an
 // earlier one failed (one file manager's trouble must not keep the others from their actions),
 // and the failures are raised together at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of the file managers' actions: where the file managers look, the marker that says a
 // file is ours, and writing and removing such files without ever touching one of the user's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folders made to hold the file managers' actions, and their removal once no action needs
 // them. A file of ours records, in comment lines of its own format, every folder that was created
 // for it or for an action of ours beside it; removing the last of those files removes the

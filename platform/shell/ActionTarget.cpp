@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/shell/ActionTarget.h"
 
 #include "platform/shell/ActionFiles.h"

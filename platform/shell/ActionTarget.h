@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One file manager's way of holding actions, as installing, removing and finding a verb's action
 // need it. Each format has its own source file; the run over all of them is in
 // FileManagerActions.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of the file managers' action files: the quoting rules of their formats, and the menu
 // text and command checked so that nothing written can change what runs.
 #pragma once

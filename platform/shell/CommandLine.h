@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command lines in the form the shell verbs store them: arguments separated by blanks, double
 // quotes grouping, backslashes escaping a double quote (the Windows C runtime's rules).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dolphin (and the rest of KDE) reads service menus: desktop entries of type Service below
 // kio/servicemenus, which Dolphin runs only while they are executable.
 #include <cctype>

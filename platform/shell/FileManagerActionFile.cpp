@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-manager actions format (PCManFM-Qt, PCManFM, Caja): desktop entries of type Action
 // below file-manager/actions, with one profile that runs the command for any file.
 #include "platform/shell/ActionFiles.h"

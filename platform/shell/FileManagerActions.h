@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-user context-menu actions for all files, written for each common Linux file manager:
 //   Dolphin      $XDG_DATA_HOME/kio/servicemenus/<verb>.desktop      (executable service menu)
 //   Nautilus     $XDG_DATA_HOME/nautilus/scripts/<menu text>          (executable script)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nautilus runs the executable scripts below nautilus/scripts, named by their menu text, so the
 // verb's script is found by the marker in its comment line.
 #include "platform/shell/ActionFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nemo reads its own action files below nemo/actions.
 #include "platform/shell/ActionFiles.h"
 #include "platform/shell/ActionTarget.h"

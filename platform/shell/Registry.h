@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry keys through which the shell verbs are added and removed, mapped onto the Linux
 // file managers. Only the part of the classes root that holds the verbs for all files exists:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thunar keeps all custom actions in one XML file ($XDG_CONFIG_HOME/Thunar/uca.xml): ours are
 // merged in and taken out again without touching the rest of the text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The structure of Thunar's custom-action file (uca.xml), as far as merging our actions needs it:
 // a root <actions> element and the <action> children whose <unique-id> is ours. Not a general
 // XML parser: it accepts what Thunar writes and refuses what it cannot place safely (text outside

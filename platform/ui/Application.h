@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: creates the toolkit, runs the message loop, handles pending messages,
 // marshals calls from worker threads to the window thread, and offers one hook that sees the
 // file drops before anything else does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window toolkit: a form and the controls Lockvane's window is made of, on Qt Widgets.
 //
 // Controls are components: their owner (usually the form) frees them. Each one also has a parent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Between the toolkit's widgets and our controls; used inside platform/ui only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modal message boxes and the file-open and file-save dialogs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choices the window keeps between runs, in the user's configuration folder
 // ($XDG_CONFIG_HOME/lockvane/lockvane.conf, ~/.config without it).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One window per user and session: the first start listens on a local socket in a private
 // folder of the user's runtime folder; a later start hands its command line to it and ends.
 //

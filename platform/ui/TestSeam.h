@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test seam of the window toolkit: once enabled, message boxes and file dialogs are never shown
 // and links never start a browser. Answers come from queues filled by the test, and everything
 // the program asked for is recorded. The seam also reports every progress position as it is set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collector of failures shared by the shell verbs and the file-manager actions: every step
 // runs, and the failures come out together, in order, as one error.
 #include <gtest/gtest.h>

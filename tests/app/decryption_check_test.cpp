@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window decides before a decryption, without the window: which pair it may offer,
 // and how the offer reads.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The GNOME Files extension as python3-nautilus loads it, against a stand-in of its API: the
 verbs at the top of the menu of local files and folders, with their icons, and the selection
 handed to one start of the program with every argument intact.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell verbs as the file managers see them: every file that registration writes is read
 // back the way its file manager reads it (GLib's key-file, XML and command-line parsers, which
 // Nemo, Thunar and the file-manager actions use, plus a strict reading of the Desktop Entry Exec

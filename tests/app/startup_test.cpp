@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up decisions: which branch the first argument selects, and what the window
 // preselects from the first two.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job thread: runs the job on a worker, forwards progress, runs the completion through
 // Synchronize, and clears the busy flag before the completion on success and after it on failure.
 #include <gtest/gtest.h>

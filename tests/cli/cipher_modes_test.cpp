@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane-cli cipher over inputs of several 8 MiB chunks, in every mode, against the component's
 // own stream engine in this process: the command runs through the job's pipeline (and decrypts
 // CBC and block CFB on several cores), which must not change a byte, into a file or a pipe.

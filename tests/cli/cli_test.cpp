@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane-cli as a user runs it: round trips, the passphrase sources, refusals with their exit
 // codes and one-line messages, the digest and raw-cipher tools, list, selftest and Ctrl-C.
 #include <gtest/gtest.h>

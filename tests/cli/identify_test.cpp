@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane-cli identify as a user runs it, and decrypt's refusal (or with --anyway, warning) when
 // the head of what it decrypts looks like random bytes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane-cli over many files at once: outputs named as the window names them, a failure in the
 // middle that leaves the rest done, folders with -r (names with spaces and bytes that are not
 // UTF-8) and their layout under -t, the passphrase asked once, existing outputs, and Ctrl-C.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What lockvane-cli leaves behind when a job is stopped or fails: a table of faults, each
 // checked on the input's bytes, the target and the folder afterwards. The target is either
 // absent, or an existing file whose old content must survive anything but success.

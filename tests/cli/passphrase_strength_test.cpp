@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane-cli and a weak passphrase: one warning line when it was typed on the terminal to
 // encrypt, none for a strong one, none when decrypting or when it comes from a file; the job
 // runs either way.

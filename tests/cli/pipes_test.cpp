@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane-cli with '-' for standard input and output: round trips against the file form, a
 // pipe shorter than the header, the passphrase kept away from the data, and the refusal to write
 // binary output to a terminal.

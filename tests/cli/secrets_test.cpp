@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What lockvane-cli does with secrets and with files no passphrase can open: the process is not
 // dumpable and holds no copy of the passphrase while a job runs; an encryption passphrase the code
 // page cannot hold is refused, naming the character and the code page; a zeroed or constant

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAST-128 and Blowfish against libgcrypt on random keys at every key length the file job derives
 // (128, 160, 192 and 256 bits; CAST-128 takes 128), on every code path the processor offers (the
 // portable rounds forced with LOCKVANE_CPU=portable, the scalar x86-64 rounds, and the byte-permute

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Base64 routines: published encodings, group-wise decoding and wide text.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five chaining modes of the block-cipher base, checked with a small test-only cipher:
 // against modes composed from its single-block function, the worked CBC example, splits on and
 // off block boundaries, in-place calls, the counter wrap, the null IV and the string operations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blowfish against nettle and libgcrypt on random keys and data at every key length the file job
 // derives, keys with a partial byte, and the refusal of a key without a whole byte.
 #include <gcrypt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAST-128: libgcrypt on random 128-bit keys, nettle on the shorter keys zero-filled, the round
 // count following the whole key bytes, and the published maintenance test.
 #include <gcrypt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every cipher in the list of algorithms promises, whatever its algorithm: identity,
 // key-size limits, "Cipher not initialized" before Init and after Burn (the single-block calls of
 // a block cipher included), in-place calls, Reset, and its own SelfTest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cipher base's text entry points: a key made from the digest of a text, and text encrypted
 // to and decrypted from Base64 continuing from the current state.
 #include <gcrypt.h>

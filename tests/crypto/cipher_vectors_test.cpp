@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every block cipher in the list of algorithms against its known-answer file: each line is one
 // block under a key of `keybits` bits, checked through EncryptECB/DecryptECB and as a one-block
 // CBC message under a zero IV.

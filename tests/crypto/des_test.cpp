@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DES and Triple DES: libgcrypt on random keys at every size the file job derives and at odd
 // sizes, the parity bits, short keys zero-filled, and Triple DES with three equal keys.
 #include <gcrypt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every hash in the list of algorithms promises, whatever its algorithm: identity that
 // ignores writes, "Hash not initialized" outside Init ... Final, Init discarding a message in
 // progress, the text and stream helpers, an exact-size digest, and its own SelfTest.

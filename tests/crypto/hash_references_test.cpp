@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hashes against independent implementations, beyond the known-answer files: the lengths
 // around the padding boundaries fed in pieces, a million-byte message, random messages in random
 // pieces, against Crypto++ (RIPEMD-128, RIPEMD-160, SHA-1, SHA-256) and libgcrypt (MD4, MD5,

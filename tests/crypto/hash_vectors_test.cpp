@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every hash in the list of algorithms against its published known-answer file, and against
 // libgcrypt on random messages split at random points.
 #include <gcrypt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ICE family's S-boxes, built on first use: concurrent first constructions from several
 // threads share one correct table.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every entry of every accelerated family (AllImplementationFamilies: the ciphers' batch and CBC
 // code, the hashes' compression routines), forced one at a time with LOCKVANE_CPU=family=name:
 // the component reports that entry; it reproduces the algorithm's known-answer file; a cipher

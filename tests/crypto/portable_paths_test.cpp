@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A block cipher with rounds written for one kind of processor (hand-scheduled x86-64 rounds,
 // vector lanes) takes them when its key is set, unless LOCKVANE_CPU=portable says otherwise;
 // both choices must give the same bytes. Every block cipher in the list of algorithms is keyed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RC2 against nettle and OpenSSL, both set to an effective key length of 1024 bits (libgcrypt
 // cannot be used: it ties the effective length to the key length), at every key length the file
 // job passes and for every whole-byte key length of the expansion; and the refusal of a key

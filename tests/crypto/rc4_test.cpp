@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RC4: published vectors, nettle on every key length, the restart of its indices at every call
 // (also against the textbook loop over calls of every length around the eight-byte step),
 // Reset, the key-size rule and the partial stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key rule of ICE, Thin ICE, ICE2, TEA and RC2: a key whose size is not the cipher's full
 // size uses only its whole bytes, the missing bytes counting as zeros.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every entry of every accelerated family of 64-bit block ciphers (DES and Triple DES, RC2,
 // CAST-128, Blowfish), forced with LOCKVANE_CPU=family=name: the component reports the entry it
 // runs; the known-answer files hold on it, one block at a time and in batches that cross every

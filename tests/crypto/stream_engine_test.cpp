@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buffered stream engine: chunking, progress values, cancellation, zero sizes, short input
 // and failure propagation, with streams that produce and swallow data without holding it.
 #include <gtest/gtest.h>

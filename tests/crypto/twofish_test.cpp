@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Twofish against nettle and libgcrypt on random keys and data at every key length the file job
 // derives, with its key-length rule applied to the key handed to the reference, and the one-time
 // construction of its shared tables when two threads construct the first instances together.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The window as a screen reader sees it, through the accessibility bus (AT-SPI).
 
 Started on an X display with a session bus (xvfb-run and dbus-run-session), this starts a window

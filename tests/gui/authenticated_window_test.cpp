@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with the authenticated format: the format and key-stretching lists, the cipher and
 // hash lists restricted while it is chosen, the choices kept across a restart, and an
 // authenticated input (typed, browsed, dropped, from a verb or in the list) that shows what it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names that are not UTF-8 (old archives, names in Windows-1252): the window started on such
 // a name, as a file-manager verb starts it, encrypts and decrypts the file under its own bytes and
 // shows the name readably.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question the window asks before a decryption whose chosen cipher and hash pair decrypts the
 // file to noise: use the pair that does better, or decrypt anyway.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The authenticated format's file type as the desktop sees it: the package's shared-mime-info
 // file, compiled by the system's update-mime-database, names a file by its .lkv name and by its
 // magic, and names nothing else (a legacy file, which carries no mark, stays untyped).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lockvane --help and --version print and end without a display: the real program, started
 // where no display can be reached, so that starting the window toolkit would fail.
 #include <gtest/gtest.h>

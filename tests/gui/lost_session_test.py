@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The window's job when the session goes away under it: Ctrl-C in the terminal that started it
 (SIGINT) and the X server ending (a crashed or closed display). In both cases the job's temporary
 must go and nothing be left under the output's name, as on SIGTERM and SIGHUP.

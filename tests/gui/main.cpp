@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests run the real window offscreen, with message boxes, file dialogs and links
 // answered by the toolkit's test seam.
 #include <gtest/gtest.h>

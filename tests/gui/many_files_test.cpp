@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with more than one input, Cancel, and what follows a new input: the list of files
 // run through one job, a second start handing its files over, drops of several files, Cancel in
 // a job and in a list, the direction and output name of a new input, the choices kept between

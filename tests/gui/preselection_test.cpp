@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window started from a file-manager verb: the command line preselects the file and the
 // direction, and the passphrase rules then arm only the other button.
 #include <gtest/gtest.h>

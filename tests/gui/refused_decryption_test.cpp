@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files the window asks about before it decrypts them, whatever the pair: one whose encrypted
 // data was zeroed or filled with one byte (damaged: nothing decrypts it), and one that is not
 // encrypted at all (a PDF, a text), which Enter in a passphrase box used to decrypt silently.

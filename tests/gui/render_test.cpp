@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as it is drawn: a picture of it (docs/window.png comes from here), the same window
 // at 150 % and 200 % scale, each run in a process of its own started with QT_SCALE_FACTOR, and
 // the window in a face other than Arial's metric twins, in a process whose fontconfig offers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window toolkit on its own: sorted lists, change events, the control lookup under a point,
 // calls marshalled to the window thread, progress from other threads, icons, the real message
 // box and file dialog, and the filter translation.

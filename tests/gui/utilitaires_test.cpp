@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's file-name helpers: the output-name check, digit grouping, trimming and the name
 // proposed for a dropped file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for driving the real window the way a user does: clicks, typing, list choices, focus
 // changes and file drops, plus waiting for the window thread to catch up.
 #pragma once

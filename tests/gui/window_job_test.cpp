@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Jobs started from the window: the checks before a job, the progress chain into the bar, the
 // outcome messages, the controls during and after a job, and closing the window during a job.
 #include <gtest/gtest.h>

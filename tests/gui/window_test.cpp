@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven through its controls: layout, lists, key size, the passphrase rules,
 // the size label, start-up, folders, file dialogs, drops, the keyboard, links and accessibility.
 #include <gtest/gtest.h>

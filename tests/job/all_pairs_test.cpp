@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every cipher with every hash through the whole job, on one plaintext of three 16-byte blocks
 // and a 5-byte tail (a tail for either block size): the header has the cipher's size, the key is
 // the first min(MaxKeySize, HashSize) bits of the digest, and the file decrypts back. Sizes around

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged encrypted files: a body zeroed or filled with one byte decrypts (in CBC) to one block
 // repeated, which must be noise to the verdict under any passphrase, cipher or hash, and the file
 // itself is described as damaged.

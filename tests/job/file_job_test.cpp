@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file job end to end: the exact bytes of an encrypted file (with the random source made
 // predictable), round trips, header sizes, wrong passphrases, and every failure path, with the
 // input file checked to be untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identify: the head of an encrypted file decrypted in memory with every cipher and hash pair.
 // Fixtures are encrypted by the real job with pairs drawn at random; the pair that encrypted a
 // file must come first, and be the only one, since noise looks real with odds under 10^-9.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job's output policy from the inside: permission to replace, files that appear or change
 // while the job runs, symbolic links, the new file's mode, and components left burned whichever
 // way the job ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job's pipeline against the stream engine it replaces: the same bytes, the same progress
 // events and the same cancel point for every cipher, around the 8 MiB chunk and across several
 // chunks, with a small ring that wraps and splits every unit, and failures of either stream

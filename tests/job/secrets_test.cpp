@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // After a job, no copy of the key or the passphrase may remain anywhere in the process: not in
 // the components, not in freed memory, not in the stack frames of the key schedule. A child
 // process receives a passphrase it has never seen before, runs a job the way the command line

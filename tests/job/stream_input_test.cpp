@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job over descriptors of unknown size (standard input and output, pipes): the bytes are
 // exactly those of the file form around the 8 MiB chunk (which RC4's restart makes part of the
 // format), however the pipe splits its reads; a short pipe fails as a short file does; progress

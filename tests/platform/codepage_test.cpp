@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passphrase text to code-page bytes: ASCII is the same everywhere, other characters follow the
 // chosen code page, and what it cannot represent becomes "?".
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime layer: ownership order, streams (short reads, exact transfers, files beyond 4 GiB),
 // threads and Synchronize, the random source seam.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The secret buffer: content kept through every change of size, nothing left behind in its
 // storage, pages locked and kept out of core dumps, the process not dumpable once it holds one.
 #include <gtest/gtest.h>

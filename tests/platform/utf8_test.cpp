@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 decoding: a sequence is accepted exactly when it is the shortest encoding of a Unicode
 // scalar value, checked against an encoder written here from the definition.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program for a test: arguments, standard input, extra environment, captured output.
 #pragma once
 

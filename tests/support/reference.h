@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Independent implementations used as oracles: single-block functions and digests from
 // libgcrypt (and whatever a test wraps itself), and the five chaining modes composed from a
 // single-block function, written here separately from the product's mode code.

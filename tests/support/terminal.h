@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program on a pseudo-terminal of its own, as a user at a terminal would: its standard
 // input, output and error and its controlling terminal (/dev/tty) are the terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A keyed, invertible and deliberately simple block cipher, used only to test the chaining modes,
 // the stream engine and the file job independently of any real algorithm. Each output byte
 // depends on the whole block (so a mode that mixes blocks wrongly shows), and the reference

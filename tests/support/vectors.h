@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads known-answer data files: one case per line, "Algorithm | key=value | ...", "#" comments.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The description the user reads, and judging from several threads at once (libmagic's handle
 // is shared).
 #include <gtest/gtest.h>

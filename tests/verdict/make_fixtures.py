@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes real files of the kinds the plausibility verdict must recognise into a folder.
 
 Every file is made here with the standard library (archives, compressed data, databases, sound)

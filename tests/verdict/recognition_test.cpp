@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real files of every kind the verdict knows are recognised with the right kind, name or
 // encoding, from their whole head and from a 2 KiB head, with libmagic's description.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One pseudo-random block repeated (what a zeroed or constant ciphertext decrypts to) is noise;
 // runs that real files hold (zeros, one colour, a short pattern of text) are not mistaken for it.
 #include <gtest/gtest.h>

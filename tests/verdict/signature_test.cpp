@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signatures rest on verified fields: breaking one field of a real file's header (a CRC, a
 // checksum, a reserved bit, a structure size, the first compressed block) takes the format's
 // name away.
