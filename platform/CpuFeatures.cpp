@@ -12,32 +12,49 @@
 #include <cpuid.h>
 #endif
 
+const TCpuFeatureName kCpuFeatureNames[15] = {
+    {"sse2", &TCpuFeatures::Sse2},         {"ssse3", &TCpuFeatures::Ssse3},
+    {"sse4_1", &TCpuFeatures::Sse41},      {"aes", &TCpuFeatures::AesNi},
+    {"pclmulqdq", &TCpuFeatures::Pclmul},  {"avx", &TCpuFeatures::Avx},
+    {"avx2", &TCpuFeatures::Avx2},         {"avx512f", &TCpuFeatures::Avx512F},
+    {"avx512vl", &TCpuFeatures::Avx512VL}, {"avx512bw", &TCpuFeatures::Avx512BW},
+    {"vaes", &TCpuFeatures::Vaes},         {"sha_ni", &TCpuFeatures::ShaNi},
+    {"bmi2", &TCpuFeatures::Bmi2},         {"avx512vbmi", &TCpuFeatures::Avx512Vbmi},
+    {"gfni", &TCpuFeatures::Gfni},
+};
+
+std::string FeaturesLacking(bool (*Usable)(const TCpuFeatures&), const TCpuFeatures& Cpu) {
+    if (Usable == nullptr || Usable(Cpu))
+        return "";
+    TCpuFeatures all = Cpu;
+    for (const TCpuFeatureName& f : kCpuFeatureNames)
+        all.*f.Flag = true;
+    std::string lacking;
+    for (const TCpuFeatureName& f : kCpuFeatureNames) {
+        if (Cpu.*f.Flag)
+            continue;
+        all.*f.Flag = false;
+        if (Usable(all))
+            continue;  // not needed
+        all.*f.Flag = true;
+        lacking += (lacking.empty() ? "" : ",") + std::string(f.Name);
+    }
+    return lacking;
+}
+
 namespace {
 
 // Switches off the features that LOCKVANE_CPU lists as "-name" (comma-separated, names as in
 // /proc/cpuinfo: "-vaes,-avx512f"), so a narrower accelerated path can be tested and measured on
 // a processor that offers a wider one. Features that build on one that is off go off with it.
 void ApplyExclusions(TCpuFeatures& f, const char* setting) {
-    const struct {
-        const char* name;
-        bool TCpuFeatures::*flag;
-    } kNames[] = {
-        {"sse2", &TCpuFeatures::Sse2},         {"ssse3", &TCpuFeatures::Ssse3},
-        {"sse4_1", &TCpuFeatures::Sse41},      {"aes", &TCpuFeatures::AesNi},
-        {"pclmulqdq", &TCpuFeatures::Pclmul},  {"avx", &TCpuFeatures::Avx},
-        {"avx2", &TCpuFeatures::Avx2},         {"avx512f", &TCpuFeatures::Avx512F},
-        {"avx512vl", &TCpuFeatures::Avx512VL}, {"avx512bw", &TCpuFeatures::Avx512BW},
-        {"vaes", &TCpuFeatures::Vaes},         {"sha_ni", &TCpuFeatures::ShaNi},
-        {"bmi2", &TCpuFeatures::Bmi2},         {"avx512vbmi", &TCpuFeatures::Avx512Vbmi},
-        {"gfni", &TCpuFeatures::Gfni},
-    };
     for (const char* p = setting; *p;) {
         const char* end = std::strchr(p, ',');
         const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
         if (len > 1 && *p == '-') {
-            for (const auto& n : kNames)
-                if (std::strlen(n.name) == len - 1 && std::strncmp(n.name, p + 1, len - 1) == 0)
-                    f.*n.flag = false;
+            for (const TCpuFeatureName& n : kCpuFeatureNames)
+                if (std::strlen(n.Name) == len - 1 && std::strncmp(n.Name, p + 1, len - 1) == 0)
+                    f.*n.Flag = false;
         }
         p += len + (end ? 1 : 0);
     }

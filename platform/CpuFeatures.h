@@ -8,6 +8,7 @@
 // "family=name" (LOCKVANE_CPU=serpent=avx2) asks one family for one of its implementations.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct TCpuFeatures {
@@ -27,6 +28,18 @@ struct TCpuFeatures {
     bool ShaNi = false;
     bool Bmi2 = false;
 };
+
+// Each feature's name as in /proc/cpuinfo (the names LOCKVANE_CPU takes) and its flag.
+struct TCpuFeatureName {
+    const char* Name;
+    bool TCpuFeatures::*Flag;
+};
+extern const TCpuFeatureName kCpuFeatureNames[15];
+
+// The features that an implementation's test of usability needs and Cpu lacks, by name and
+// comma-separated ("avx512f,avx512bw"): every lacking feature switched on makes it usable, and each
+// one it still runs without is dropped again. Empty when it runs on Cpu (or Usable is null).
+std::string FeaturesLacking(bool (*Usable)(const TCpuFeatures&), const TCpuFeatures& Cpu);
 
 // The features of this processor, read on first use.
 const TCpuFeatures& CpuFeatures();

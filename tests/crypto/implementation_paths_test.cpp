@@ -39,65 +39,12 @@ namespace {
 
 // ---- the features an entry lacks here ----
 
-struct FeatureName {
-    const char* name;  // as in /proc/cpuinfo and LOCKVANE_CPU
-    bool TCpuFeatures::*flag;
-};
-
-constexpr FeatureName kFeatureNames[] = {
-    {"sse2", &TCpuFeatures::Sse2},
-    {"ssse3", &TCpuFeatures::Ssse3},
-    {"sse4_1", &TCpuFeatures::Sse41},
-    {"aes", &TCpuFeatures::AesNi},
-    {"pclmulqdq", &TCpuFeatures::Pclmul},
-    {"avx", &TCpuFeatures::Avx},
-    {"avx2", &TCpuFeatures::Avx2},
-    {"avx512f", &TCpuFeatures::Avx512F},
-    {"avx512vl", &TCpuFeatures::Avx512VL},
-    {"avx512bw", &TCpuFeatures::Avx512BW},
-    {"avx512vbmi", &TCpuFeatures::Avx512Vbmi},
-    {"vaes", &TCpuFeatures::Vaes},
-    {"gfni", &TCpuFeatures::Gfni},
-    {"sha_ni", &TCpuFeatures::ShaNi},
-    {"bmi2", &TCpuFeatures::Bmi2},
-};
-
 using CpuSetting = ScopedCpuSetting;
 
 // What this processor offers, with nothing switched off.
 TCpuFeatures NativeFeatures() {
     CpuSetting none(std::nullopt);
     return CpuFeatures();
-}
-
-// The features missing here that the entry's test needs: all missing ones switched on make it
-// usable, and each one that it still runs without is dropped again. Empty when it runs here.
-std::vector<std::string> MissingFeatures(bool (*usable)(const TCpuFeatures&), const TCpuFeatures& native) {
-    if (usable == nullptr || usable(native))
-        return {};
-    TCpuFeatures all = native;
-    std::vector<const FeatureName*> missing;
-    for (const FeatureName& f : kFeatureNames)
-        if (!(native.*f.flag)) {
-            all.*f.flag = true;
-            missing.push_back(&f);
-        }
-    std::vector<std::string> needed;
-    for (const FeatureName* f : missing) {
-        all.*(f->flag) = false;
-        if (usable(all))
-            continue;  // not needed
-        all.*(f->flag) = true;
-        needed.push_back(f->name);
-    }
-    return needed;
-}
-
-std::string Join(const std::vector<std::string>& items) {
-    std::string s;
-    for (const std::string& i : items)
-        s += (s.empty() ? "" : ",") + i;
-    return s;
 }
 
 // ---- the matrix: one case per algorithm and entry ----
@@ -132,9 +79,9 @@ std::string CaseName(const PathCase& c) {
 // Skips the test (from the fixture's SetUp) where the processor lacks the entry's features.
 #define SKIP_UNLESS_RUNS(c)                                                                     \
     do {                                                                                        \
-        const std::vector<std::string> lacking = MissingFeatures((c).usable, NativeFeatures()); \
+        const std::string lacking = FeaturesLacking((c).usable, NativeFeatures());              \
         if (!lacking.empty())                                                                   \
-            GTEST_SKIP() << (c).family << "=" << (c).entry << " needs " << Join(lacking)        \
+            GTEST_SKIP() << (c).family << "=" << (c).entry << " needs " << lacking              \
                          << ", which this processor lacks";                                     \
     } while (0)
 
@@ -623,9 +570,9 @@ public:
             std::ofstream out(tmp);
             for (const TImplementationFamily& f : AllImplementationFamilies())
                 for (size_t i = 0; i < f.Names.size(); ++i) {
-                    const std::vector<std::string> lacking = MissingFeatures(f.Usable[i], native);
+                    const std::string lacking = FeaturesLacking(f.Usable[i], native);
                     out << f.Family << " " << f.Names[i]
-                        << (lacking.empty() ? std::string(" ran") : " skipped (needs " + Join(lacking) + ")") << "\n";
+                        << (lacking.empty() ? std::string(" ran") : " skipped (needs " + lacking + ")") << "\n";
                 }
         }
         std::rename(tmp.c_str(), path);

@@ -39,42 +39,6 @@ void PrintTo(const PathCase& c, std::ostream* os) {
     *os << c.family << "=" << c.entry << " " << c.algorithm;
 }
 
-// The processor features an entry needs: those without which its test of usability fails when
-// every other feature is there (names as in /proc/cpuinfo).
-std::string FeaturesNeeded(bool (*usable)(const TCpuFeatures&)) {
-    struct Feature {
-        const char* name;
-        bool TCpuFeatures::*flag;
-    };
-    static const Feature kFeatures[] = {
-        {"sse2", &TCpuFeatures::Sse2},
-        {"ssse3", &TCpuFeatures::Ssse3},
-        {"sse4_1", &TCpuFeatures::Sse41},
-        {"aes", &TCpuFeatures::AesNi},
-        {"pclmulqdq", &TCpuFeatures::Pclmul},
-        {"avx", &TCpuFeatures::Avx},
-        {"avx2", &TCpuFeatures::Avx2},
-        {"avx512f", &TCpuFeatures::Avx512F},
-        {"avx512vl", &TCpuFeatures::Avx512VL},
-        {"avx512bw", &TCpuFeatures::Avx512BW},
-        {"avx512vbmi", &TCpuFeatures::Avx512Vbmi},
-        {"vaes", &TCpuFeatures::Vaes},
-        {"gfni", &TCpuFeatures::Gfni},
-        {"sha_ni", &TCpuFeatures::ShaNi},
-        {"bmi2", &TCpuFeatures::Bmi2},
-    };
-    TCpuFeatures all;
-    for (const Feature& f : kFeatures)
-        all.*f.flag = true;
-    std::string needed;
-    for (const Feature& f : kFeatures) {
-        TCpuFeatures without = all;
-        without.*f.flag = false;
-        if (!usable(without))
-            needed += (needed.empty() ? "" : ",") + std::string(f.name);
-    }
-    return needed;
-}
 
 // The entries of the families whose algorithms are 64-bit block ciphers, each with each
 // algorithm of its family.
@@ -169,7 +133,7 @@ protected:
         {
             ScopedCpuSetting all(std::nullopt);
             if (c.usable != nullptr && !c.usable(CpuFeatures()))
-                GTEST_SKIP() << c.family << "=" << c.entry << " needs " << FeaturesNeeded(c.usable)
+                GTEST_SKIP() << c.family << "=" << c.entry << " needs " << FeaturesLacking(c.usable, TCpuFeatures{})
                              << ", which this processor lacks";
         }
         fClass = FindCipherClass(c.algorithm);
