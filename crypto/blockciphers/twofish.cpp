@@ -90,7 +90,7 @@ constexpr uint8_t GfMul(uint8_t a, uint8_t b, uint32_t poly) {
 // q0 for 1 and 3): the last two steps of h for one byte, as one lookup.
 struct MdsTables {
     uint32_t t[4][256];
-    MdsTables() {
+    constexpr MdsTables() : t{} {
         for (int j = 0; j < 4; ++j) {
             const uint8_t* q = (j == 0 || j == 2) ? q1 : q0;
             for (int x = 0; x < 256; ++x) {
@@ -103,10 +103,11 @@ struct MdsTables {
     }
 };
 
-// Built by the first caller; the initialisation of a function-local static is thread-safe.
-const MdsTables& Mds() {
-    static const MdsTables tables;
-    return tables;
+// Computed by the compiler: no start-up work, no first-use race.
+constexpr MdsTables kMdsTables;
+
+constexpr const MdsTables& Mds() {
+    return kMdsTables;
 }
 
 inline uint8_t Byte(uint32_t w, int i) {
@@ -247,7 +248,6 @@ TImplementationFamily TwofishImplementations() {
 }
 
 TDCP_twofish::TDCP_twofish(TComponent* AOwner) : TDCP_blockcipher128(AOwner) {
-    Mds();
     Burn();
 }
 
