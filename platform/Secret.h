@@ -59,6 +59,39 @@ private:
 
 bool operator==(const TSecretBytes& A, const TSecretBytes& B) noexcept;
 
+// A passphrase as UTF-16 text, the way the front ends read it, kept in a TSecretBytes: one copy,
+// moved but never copied, wiped when cleared or destroyed. view() hands the code units to the
+// conversions (code page, NFC) without another copy.
+class TSecretText {
+public:
+    TSecretText() noexcept = default;
+    explicit TSecretText(std::u16string_view Text) : fUnits(Text.data(), Text.size() * sizeof(char16_t)) {}
+
+    std::u16string_view view() const noexcept {
+        return {reinterpret_cast<const char16_t*>(fUnits.data()), fUnits.size() / sizeof(char16_t)};
+    }
+    size_t size() const noexcept { return fUnits.size() / sizeof(char16_t); }
+    bool empty() const noexcept { return fUnits.empty(); }
+    // Replaces the content with a copy of Text.
+    void assign(std::u16string_view Text) { fUnits.assign(Text.data(), Text.size() * sizeof(char16_t)); }
+    TSecretText& operator=(std::u16string_view Text) {
+        assign(Text);
+        return *this;
+    }
+    // Wipes the text and releases its storage.
+    void clear() noexcept { fUnits.clear(); }
+    // A second copy, made on purpose (a run of many files hands one to each job).
+    TSecretText Clone() const { return TSecretText(view()); }
+
+    // Where the code units live, for tests and diagnostics.
+    const void* storage() const noexcept { return fUnits.data(); }
+
+private:
+    TSecretBytes fUnits;
+};
+
+inline bool operator==(const TSecretText& A, const TSecretText& B) noexcept { return A.view() == B.view(); }
+
 // Makes the process non-dumpable (no core file, /proc/PID/mem and ptrace closed to other
 // processes of the same user). Done by the first TSecretBytes; the programs also call it at
 // start, before any secret can be typed. Idempotent.

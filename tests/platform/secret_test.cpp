@@ -107,4 +107,44 @@ TEST(SecretBytes, ProcessIsNotDumpableOnceItHoldsOne) {
     EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
 }
 
+// The passphrase text: one copy in secret pages; a move hands those pages on, and whatever
+// held the text (the moved-from object, a destroyed one, an old content) is no longer mapped.
+TEST(SecretText, KeepsOneCopyAndLeavesNoneBehind) {
+    const std::u16string typed = u"pass \u017c\u00f3\u0142w \U0001F511";
+    TSecretText a(typed);
+    EXPECT_EQ(a.view(), typed);
+    EXPECT_EQ(a.size(), typed.size());
+    const void* first = a.storage();
+    EXPECT_NE(VmFlagsOf(first).find(" dd"), std::string::npos);
+
+    TSecretText b(std::move(a));
+    EXPECT_EQ(b.storage(), first);
+    EXPECT_TRUE(a.empty());
+    EXPECT_TRUE(a.view().empty());
+    EXPECT_EQ(b.view(), typed);
+
+    TSecretText copy = b.Clone();
+    EXPECT_NE(copy.storage(), b.storage());
+    EXPECT_TRUE(copy == b);
+    const void* second = copy.storage();
+    {
+        TSecretText gone = std::move(copy);
+        EXPECT_EQ(gone.view(), typed);
+    }
+    EXPECT_TRUE(copy.empty());
+    EXPECT_TRUE(VmFlagsOf(second).empty()) << "a destroyed text left its pages mapped";
+
+    // Assigning over a moved-into object releases what it held before.
+    TSecretText c(u"other");
+    const void* third = c.storage();
+    c = std::move(b);
+    EXPECT_EQ(c.view(), typed);
+    EXPECT_TRUE(VmFlagsOf(third).empty());
+    c = std::u16string_view(u"short");
+    EXPECT_EQ(c.view(), u"short");
+    c.clear();
+    EXPECT_TRUE(c.empty());
+    EXPECT_TRUE(VmFlagsOf(first).empty());
+}
+
 }  // namespace
