@@ -50,7 +50,7 @@ std::string NotEncryptedQuestion(const std::string& Kind) {
 }
 
 TDecryptionCheck CheckDecryption(const std::string& InputFile, TDCP_cipher& Cipher, TDCP_hash& Hash,
-                                 const std::u16string& Passphrase, const std::string& CodePage,
+                                 std::u16string_view Passphrase, const std::string& CodePage,
                                  const std::function<bool(const TDCP_cipherclass&, const TDCP_hashclass&)>& Offered) {
     TDecryptionCheck check;
     try {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "crypto/registry.h"
 
@@ -32,7 +33,7 @@ struct TDecryptionCheck {
 // is too short to judge gives GoOn: the job itself reports what is wrong with it. So does an
 // authenticated file, which records its pair and checks the passphrase itself.
 TDecryptionCheck CheckDecryption(const std::string& InputFile, TDCP_cipher& Cipher, TDCP_hash& Hash,
-                                 const std::u16string& Passphrase, const std::string& CodePage,
+                                 std::u16string_view Passphrase, const std::string& CodePage,
                                  const std::function<bool(const TDCP_cipherclass&, const TDCP_hashclass&)>& Offered);
 
 // The question that offers the other pair: "With Twofish and SHA256 this file decrypts to a PDF

@@ -100,7 +100,7 @@ std::vector<uint8_t> ReadEncryptedHead(const std::string& FileName) {
 }
 
 TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, TDCP_hash& Hash,
-                            const std::u16string& Passphrase, const std::string& CodePage, bool Describe) {
+                            std::u16string_view Passphrase, const std::string& CodePage, bool Describe) {
     TIdentifySecrets secrets;
     struct TBurnHash {
         TDCP_hash& h;
@@ -118,7 +118,7 @@ TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, 
                            secrets.plain);
 }
 
-std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const std::u16string& Passphrase,
+std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, std::u16string_view Passphrase,
                                            const std::string& CodePage) {
     TIdentifySecrets secrets;
     secrets.passBytes = JobPassphraseBytes(Passphrase, CodePage);

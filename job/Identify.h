@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crypto/registry.h"
@@ -25,7 +26,7 @@ std::vector<uint8_t> ReadEncryptedHead(const std::string& FileName);
 // bytes is wiped before it returns. Raises EFileJob for an empty passphrase or an unknown code
 // page (empty CodePage: the system's).
 TVerdict JudgeEncryptedHead(const void* File, size_t Size, TDCP_cipher& Cipher, TDCP_hash& Hash,
-                            const std::u16string& Passphrase, const std::string& CodePage, bool Describe = true);
+                            std::u16string_view Passphrase, const std::string& CodePage, bool Describe = true);
 
 struct TIdentifiedPair {
     const TDCP_cipherclass* Cipher = nullptr;
@@ -37,7 +38,7 @@ struct TIdentifiedPair {
 // returns the pairs whose decryption is plausible, best first (highest Score; ties keep the
 // registry's order). Each hash's digest is computed once and reused for every cipher. Only the
 // plausible pairs are described (libmagic is not asked about the others).
-std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, const std::u16string& Passphrase,
+std::vector<TIdentifiedPair> IdentifyPairs(const void* File, size_t Size, std::u16string_view Passphrase,
                                            const std::string& CodePage);
 
 // True when even the shortest header (RC4's 8 salt bytes) leaves fewer than kVerdictMinBytes to

@@ -6,7 +6,6 @@
 #include "crypto/cipher/blockcipher.h"
 #include "job/JobError.h"
 #include "platform/CodePage.h"
-#include "platform/SecureWipe.h"
 
 uint32_t HeaderSize(const TDCP_cipher& Cipher) {
     return kLegacySaltSize + static_cast<uint32_t>(Cipher.ClassType().GetBlockSize() / 8);
@@ -16,14 +15,11 @@ uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash) {
     return static_cast<uint32_t>(std::min(Cipher.MaxKeySize(), Hash.HashSize()));
 }
 
-TSecretBytes JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage) {
+TSecretBytes JobPassphraseBytes(std::u16string_view Passphrase, const std::string& CodePage) {
     if (Passphrase.empty())
         throw EFileJob(TJobFailure::Passphrase, "the passphrase is empty");
     try {
-        std::string text = WideToAnsi(Passphrase, CodePage);
-        TSecretBytes bytes(text.data(), text.size());
-        SecureZero(text.data(), text.capacity());
-        return bytes;
+        return WideToAnsiSecret(Passphrase, CodePage);
     } catch (const Exception&) {
         throw EFileJob(TJobFailure::CodePage,
                        "unknown code page " + Quoted(CodePage.empty() ? SystemCodePage() : CodePage));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/Secret.h"
 #include "crypto/cipher/cipher.h"
@@ -23,8 +24,8 @@ uint32_t HeaderSize(const TDCP_cipher& Cipher);
 uint32_t JobKeyBits(const TDCP_cipher& Cipher, const TDCP_hash& Hash);
 
 // The bytes a passphrase is hashed as: its text in CodePage (empty: the system code page).
-// Raises EFileJob for an empty passphrase or an unknown code page. The caller wipes Out.
-TSecretBytes JobPassphraseBytes(const std::u16string& Passphrase, const std::string& CodePage);
+// Raises EFileJob for an empty passphrase or an unknown code page.
+TSecretBytes JobPassphraseBytes(std::u16string_view Passphrase, const std::string& CodePage);
 
 // Hash(salt || passphrase bytes) into Digest, which must hold HashSize / 8 bytes; the hash is
 // burned afterwards. The key is the first JobKeyBits of it.

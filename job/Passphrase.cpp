@@ -62,7 +62,7 @@ TKeyBytes NormalizedPassphraseUtf8(const void* Utf8, size_t Size) {
     }
 }
 
-TKeyBytes NormalizedPassphrase(const std::u16string& Passphrase) {
+TKeyBytes NormalizedPassphrase(std::u16string_view Passphrase) {
     if (Passphrase.empty())
         Refuse("the passphrase is empty");
     TKeyBytes utf8(Passphrase.size() * 3);

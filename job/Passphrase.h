@@ -5,12 +5,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "job/KeyBytes.h"
 
 // The text in NFC. Raises EFileJob (TJobFailure::Passphrase) for an empty text or one that is not
 // well-formed UTF-16 (a lone surrogate).
-TKeyBytes NormalizedPassphrase(const std::u16string& Passphrase);
+TKeyBytes NormalizedPassphrase(std::u16string_view Passphrase);
 
 // The same for a passphrase that already is UTF-8 (a passphrase file read as bytes): refused when
 // it is empty or not well-formed UTF-8, never repaired.

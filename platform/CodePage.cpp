@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -21,7 +22,7 @@ bool IsUtf8Name(const std::string& cp) {
 
 // Walks UTF-16 code units as code points; an unpaired surrogate yields 0xFFFFFFFF.
 template <typename F>
-void ForEachCodePoint(const std::u16string& s, F f) {
+void ForEachCodePoint(std::u16string_view s, F f) {
     for (size_t i = 0; i < s.size(); ++i) {
         uint32_t c = s[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
@@ -74,6 +75,11 @@ public:
 
     // Converts one unit of input; false if the target cannot represent it.
     bool Convert(const char* in, size_t inLen, std::string& out) {
+        return Convert(in, inLen, [&out](const char* p, size_t n) { out.append(p, n); });
+    }
+    // The same, handing the converted bytes to Append(const char*, size_t).
+    template <typename A>
+    bool Convert(const char* in, size_t inLen, A&& Append) {
         iconv(fCd, nullptr, nullptr, nullptr, nullptr);
         char buf[16];
         char* src = const_cast<char*>(in);
@@ -83,7 +89,7 @@ public:
         if (ok) {
             // Flush any shift state of stateful encodings.
             iconv(fCd, nullptr, nullptr, &dst, &left);
-            out.append(buf, static_cast<size_t>(dst - buf));
+            Append(buf, static_cast<size_t>(dst - buf));
         }
         SecureZero(buf, sizeof(buf));  // the text converted may be a passphrase
         return ok;
@@ -188,37 +194,67 @@ std::string Utf16ToUtf8(const std::u16string& s) {
     return out;
 }
 
-std::string WideToAnsi(const std::u16string& Text, const std::string& CodePage) {
-    std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
-    std::string out;
-    // Room for the longest form up front, so no reallocation leaves a copy of the text behind.
-    out.reserve(Text.size() * 4 + 16);
+namespace {
+
+// Text in the code page cp, handed to Append(const char*, size_t) a character at a time.
+template <typename A>
+void EncodeWide(std::u16string_view Text, const std::string& cp, A&& Append) {
     if (IsUtf8Name(cp)) {
         // An unpaired surrogate has no UTF-8 form; it is replaced like any other character
         // the target cannot hold.
         ForEachCodePoint(Text, [&](uint32_t c) {
-            if (c == 0xFFFFFFFF)
-                out += '?';
-            else
-                AppendUtf8(out, c);
+            if (c == 0xFFFFFFFF) {
+                Append("?", 1);
+                return;
+            }
+            std::string unit;  // at most four bytes: kept in the object itself, no heap copy
+            AppendUtf8(unit, c);
+            Append(unit.data(), unit.size());
+            SecureZero(unit.data(), unit.size());
         });
-        return out;
+        return;
     }
     Iconv conv(cp, "UTF-32LE");
     ForEachCodePoint(Text, [&](uint32_t c) {
         if (c == 0xFFFFFFFF) {
-            out += '?';
+            Append("?", 1);
             return;
         }
         char unit[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
                         static_cast<char>((c >> 16) & 0xFF), static_cast<char>(c >> 24)};
-        if (!conv.Convert(unit, 4, out))
-            out += '?';
+        if (!conv.Convert(unit, 4, Append))
+            Append("?", 1);
+        SecureZero(unit, sizeof(unit));
     });
+}
+
+}  // namespace
+
+std::string WideToAnsi(std::u16string_view Text, const std::string& CodePage) {
+    const std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
+    std::string out;
+    // Room for the longest form up front, so no reallocation leaves a copy of the text behind.
+    out.reserve(Text.size() * 4 + 16);
+    EncodeWide(Text, cp, [&out](const char* p, size_t n) { out.append(p, n); });
     return out;
 }
 
-std::optional<char32_t> FirstUnrepresentable(const std::u16string& Text, const std::string& CodePage) {
+TSecretBytes WideToAnsiSecret(std::u16string_view Text, const std::string& CodePage) {
+    const std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
+    TSecretBytes out;
+    out.resize(Text.size() * 4 + 16);  // the longest form: the pages never move while it fills
+    size_t used = 0;
+    EncodeWide(Text, cp, [&](const char* p, size_t n) {
+        if (used + n > out.size())
+            out.resize(used + n);
+        std::memcpy(out.data() + used, p, n);
+        used += n;
+    });
+    out.resize(used);
+    return out;
+}
+
+std::optional<char32_t> FirstUnrepresentable(std::u16string_view Text, const std::string& CodePage) {
     const std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
     std::optional<char32_t> first;
     // Units of an unpaired surrogate, so that it can be named as it was typed.

@@ -6,6 +6,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/Secret.h"
 
 // The locale's character set (the C/POSIX locale counts as UTF-8), whatever LOCKVANE_CODEPAGE says:
 // the encoding of text typed at a terminal.
@@ -16,12 +19,14 @@ std::string SystemCodePage();
 
 // Converts Text to CodePage (empty: SystemCodePage()). A character the code page cannot
 // represent becomes "?". Raises Exception if the code page is unknown.
-std::string WideToAnsi(const std::u16string& Text, const std::string& CodePage = {});
+std::string WideToAnsi(std::u16string_view Text, const std::string& CodePage = {});
+// The same conversion straight into secret storage, for a passphrase: no other copy is made.
+TSecretBytes WideToAnsiSecret(std::u16string_view Text, const std::string& CodePage = {});
 
 // The first character of Text that CodePage (empty: SystemCodePage()) cannot represent, the one
 // WideToAnsi would turn into "?" (an unpaired surrogate is returned as itself), or nothing when
 // it can represent all of them. Raises Exception if the code page is unknown.
-std::optional<char32_t> FirstUnrepresentable(const std::u16string& Text, const std::string& CodePage = {});
+std::optional<char32_t> FirstUnrepresentable(std::u16string_view Text, const std::string& CodePage = {});
 
 // "U+017C 'ż'": a character as a message names it (the glyph left out for controls and
 // surrogates).
