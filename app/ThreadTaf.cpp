@@ -3,8 +3,7 @@
 
 #include <chrono>
 #include <thread>
-
-#include "platform/SecureWipe.h"
+#include <utility>
 
 std::atomic<bool> gJobBusy{false};
 std::atomic<TThreadTaf*> gCurrentJob{nullptr};
@@ -41,20 +40,16 @@ void TThreadTaf::Run() {
     params.ModeEncrypt = ModeEncrypt;
     params.InputFile = inputfile;
     params.OutputFile = outputfile;
-    params.Passphrase = passphrase;
+    params.Passphrase = std::move(passphrase);
     params.CodePage = codepage;
     params.ReplaceExisting = replaceexisting;
     params.Format = format;
     params.KeyStretching = keystretching;
     params.KeyCache = keycache;
-    // The job wipes the copy it is given; this object's own copy goes at once.
-    SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
-    passphrase.clear();
     try {
         fWorking = true;
         TJobOutcome outcome = RunFileJob(std::move(params), *Cipher, *Hash);
         fWorking = false;
-        SecureZero(params.Passphrase.data(), params.Passphrase.capacity() * sizeof(char16_t));
         // Success (and cancel): the busy flag is cleared before the completion runs.
         gJobBusy = false;
         success = outcome == TJobOutcome::Completed;
@@ -70,7 +65,8 @@ void TThreadTaf::Run() {
 }
 
 void TThreadTaf::Failed(TFileJobParams& params) {
-    SecureZero(params.Passphrase.data(), params.Passphrase.capacity() * sizeof(char16_t));
+    // Whatever the job was given it has dropped; params has nothing left to wipe.
+    (void)params;
     // Failure: the completion runs first and the busy flag is cleared after it.
     success = false;
     TThread::Synchronize([this] { Done(false); });

@@ -10,6 +10,7 @@
 #include "job/FileJob.h"
 #include "crypto/cipher/cipher.h"
 #include "crypto/hashes/hash.h"
+#include "platform/Secret.h"
 #include "platform/Thread.h"
 
 class TThreadTaf;
@@ -37,7 +38,7 @@ public:
 
     TDCP_hash* Hash = nullptr;
     TDCP_cipher* Cipher = nullptr;
-    std::u16string passphrase;
+    TSecretText passphrase;
     std::string inputfile;
     std::string outputfile;
     std::string codepage;  // empty: the system code page

@@ -135,6 +135,15 @@ std::string Files(size_t n) {
     return std::to_string(n) + (n == 1 ? " file" : " files");
 }
 
+// What a passphrase box holds, moved at once into secret storage; the plain copy the box hands
+// out is wiped before it is freed.
+TSecretText TypedPassphrase(const TEdit& Box) {
+    std::u16string typed = Box.WideText();
+    TSecretText text(typed);
+    SecureZero(typed.data(), typed.capacity() * sizeof(char16_t));
+    return text;
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(TComponent* AOwner, const std::vector<TDCP_cipherclass>& Ciphers,
@@ -160,7 +169,6 @@ TfrmMain::~TfrmMain() {
         Application->OnMessage = nullptr;
         Application->OnEndRequest = nullptr;
     }
-    SecureZero(fListPassphrase.data(), fListPassphrase.capacity() * sizeof(char16_t));
 }
 
 void TfrmMain::EndRequested() {
@@ -703,8 +711,8 @@ void TfrmMain::cbxCipherChange(TComponent* /*Sender*/) {
 
 void TfrmMain::boxPassphraseChange(TComponent* /*Sender*/) {
     fWeakAccepted = false;
-    const std::u16string p = boxPassphrase->WideText();
-    const std::u16string c = boxConfirmPassphrase->WideText();
+    const TSecretText p = TypedPassphrase(*boxPassphrase);
+    const TSecretText c = TypedPassphrase(*boxConfirmPassphrase);
     if (p.empty())
         btnDecrypt->SetEnabled(false);
     else if (!bEnc)
@@ -846,9 +854,9 @@ void TfrmMain::RunJob(bool ModeEncrypt) {
     if (!cipher || !hash)
         return;
     if (ModeEncrypt)
-        StartEncryption(input, output, cipher, hash, boxPassphrase->WideText());
+        StartEncryption(input, output, cipher, hash, TypedPassphrase(*boxPassphrase).view());
     else
-        StartDecryption(input, output, cipher, hash, boxPassphrase->WideText());
+        StartDecryption(input, output, cipher, hash, TypedPassphrase(*boxPassphrase).view());
 }
 
 bool TfrmMain::ConfirmDecryption(const std::string& InputFile) {
@@ -856,8 +864,9 @@ bool TfrmMain::ConfirmDecryption(const std::string& InputFile) {
     auto* cipher = dynamic_cast<TDCP_cipher*>(cbxCipher->ItemObject(cbxCipher->ItemIndex()));
     if (!cipher || !hash)
         return true;
+    const TSecretText typed = TypedPassphrase(*boxPassphrase);
     const TDecryptionCheck check =
-        CheckDecryption(InputFile, *cipher, *hash, boxPassphrase->WideText(), std::string(),
+        CheckDecryption(InputFile, *cipher, *hash, typed.view(), std::string(),
                         [this](const TDCP_cipherclass& c, const TDCP_hashclass& h) {
                             return IndexOfAlgorithm(*cbxCipher, c.GetAlgorithm()) >= 0 &&
                                    IndexOfAlgorithm(*cbxHash, h.GetAlgorithm()) >= 0;
@@ -889,17 +898,17 @@ bool TfrmMain::ConfirmDecryption(const std::string& InputFile) {
 }
 
 bool TfrmMain::StartEncryption(const std::string& InputFile, const std::string& OutputFile, TDCP_cipher* Cipher,
-                               TDCP_hash* Hash, const std::u16string& Passphrase) {
+                               TDCP_hash* Hash, std::u16string_view Passphrase) {
     return StartJob(true, InputFile, OutputFile, Cipher, Hash, Passphrase);
 }
 
 bool TfrmMain::StartDecryption(const std::string& InputFile, const std::string& OutputFile, TDCP_cipher* Cipher,
-                               TDCP_hash* Hash, const std::u16string& Passphrase) {
+                               TDCP_hash* Hash, std::u16string_view Passphrase) {
     return StartJob(false, InputFile, OutputFile, Cipher, Hash, Passphrase);
 }
 
 bool TfrmMain::StartJob(bool ModeEncrypt, const std::string& InputFile, const std::string& OutputFile,
-                        TDCP_cipher* Cipher, TDCP_hash* Hash, const std::u16string& Passphrase) {
+                        TDCP_cipher* Cipher, TDCP_hash* Hash, std::u16string_view Passphrase) {
     if (gJobBusy)
         return true;
     gJobBusy = true;
@@ -1005,7 +1014,7 @@ void TfrmMain::RestoreControls(bool EncryptWasEnabled, bool DecryptWasEnabled) {
     btnEncrypt->SetEnabled(EncryptWasEnabled);
     btnDecrypt->SetEnabled(DecryptWasEnabled);
     // After a successful job the boxes are empty: nothing to run until a passphrase is typed.
-    if (boxPassphrase->WideText().empty())
+    if (TypedPassphrase(*boxPassphrase).empty())
         boxPassphraseChange(this);
     // The bar showed the job while it ran and while its outcome was on screen; with the
     // outcome acknowledged, no job is running.
@@ -1285,7 +1294,7 @@ void TfrmMain::RunList(bool ModeEncrypt) {
         UpdateRow(i);
     fListEncrypt = ModeEncrypt;
     // Every file of the list gets the passphrase as it is now, whatever happens to the boxes.
-    fListPassphrase = boxPassphrase->WideText();
+    fListPassphrase = TypedPassphrase(*boxPassphrase);
     fListBytesDone = 0;
     fListIndex = 0;
     fCancelled = false;
@@ -1319,13 +1328,12 @@ void TfrmMain::StartNextFile() {
     auto* hash = dynamic_cast<TDCP_hash*>(cbxHash->ItemObject(cbxHash->ItemIndex()));
     auto* cipher = dynamic_cast<TDCP_cipher*>(cbxCipher->ItemObject(cbxCipher->ItemIndex()));
     fReplaceOutput = fListReplace;
-    StartJob(fListEncrypt, f.Input, f.Output, cipher, hash, fListPassphrase);
+    StartJob(fListEncrypt, f.Input, f.Output, cipher, hash, fListPassphrase.view());
 }
 
 void TfrmMain::FinishList(bool Cancelled) {
     fListRunning = false;
     fListKeys.reset();
-    SecureZero(fListPassphrase.data(), fListPassphrase.capacity() * sizeof(char16_t));
     fListPassphrase.clear();
     // Nothing runs any more while the summary is up.
     btnCancel->SetVisible(false);
@@ -1356,7 +1364,8 @@ void TfrmMain::FinishList(bool Cancelled) {
         }
         MessageDlg(failed ? summary + "\nThe list shows why." : summary, failed ? mtError : mtInformation, mbOK);
     }
-    const bool passphraseTyped = !boxPassphrase->WideText().empty();
-    RestoreControls(passphraseTyped && boxPassphrase->WideText() == boxConfirmPassphrase->WideText() && !bDec,
+    const TSecretText typed = TypedPassphrase(*boxPassphrase);
+    const bool passphraseTyped = !typed.empty();
+    RestoreControls(passphraseTyped && typed == TypedPassphrase(*boxConfirmPassphrase) && !bDec,
                     passphraseTyped && !bEnc);
 }

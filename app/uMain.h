@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ThreadTaf.h"
 #include "crypto/registry.h"
 #include "job/FileJob.h"
 #include "job/Identify.h"
+#include "platform/Secret.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 
@@ -132,9 +134,9 @@ public:
 
     // Start a job unless one is running; always return true.
     bool StartEncryption(const std::string& InputFile, const std::string& OutputFile, TDCP_cipher* Cipher,
-                         TDCP_hash* Hash, const std::u16string& Passphrase);
+                         TDCP_hash* Hash, std::u16string_view Passphrase);
     bool StartDecryption(const std::string& InputFile, const std::string& OutputFile, TDCP_cipher* Cipher,
-                         TDCP_hash* Hash, const std::u16string& Passphrase);
+                         TDCP_hash* Hash, std::u16string_view Passphrase);
 
     void DisableInputs();
     void DisableAll();
@@ -157,7 +159,7 @@ private:
     // does better (Yes selects it) or asks whether to decrypt anyway. False: the user declined.
     bool ConfirmDecryption(const std::string& InputFile);
     bool StartJob(bool ModeEncrypt, const std::string& InputFile, const std::string& OutputFile, TDCP_cipher* Cipher,
-                  TDCP_hash* Hash, const std::u16string& Passphrase);
+                  TDCP_hash* Hash, std::u16string_view Passphrase);
     void WaitForJob();
     // The direction and the output name proposed for a new input.
     void NewInput(const std::string& Name);
@@ -206,7 +208,7 @@ private:
     bool fListRunning = false;
     bool fListEncrypt = true;
     bool fListReplace = false;
-    std::u16string fListPassphrase;  // for every file of the running list; wiped when it ends
+    TSecretText fListPassphrase;  // for every file of the running list; wiped when it ends
     size_t fListIndex = 0;
     int64_t fListBytes = 0;     // of the files to do
     int64_t fListBytesDone = 0;  // of those done

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crypto/registry.h"
@@ -35,7 +36,7 @@ const std::string& EncryptedFile() {
         p.Passphrase = u"bench passphrase";
         p.CodePage = "UTF-8";
         p.ReplaceExisting = true;
-        RunFileJob(p, *cipher, *hash);
+        RunFileJob(std::move(p), *cipher, *hash);
         std::remove(plainPath.c_str());
         return encPath;
     }();

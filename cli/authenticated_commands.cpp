@@ -150,8 +150,7 @@ int CmdVerify(const std::vector<std::string>& args) {
     TDCP_rijndael cipher;  // burned only: the file names its own
     TDCP_sha256 hash;
     TStopOnSignals stop(cipher);
-    const TJobOutcome outcome = RunFileJob(params, cipher, hash);
-    WipePassphrase(params.Passphrase);
+    const TJobOutcome outcome = RunFileJob(std::move(params), cipher, hash);
     if (outcome == TJobOutcome::Cancelled) {
         const int sig = TStopOnSignals::Received();
         return 128 + (sig ? sig : SIGINT);

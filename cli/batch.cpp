@@ -256,11 +256,8 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
         return 1;
     }
 
-    std::u16string passphrase = ObtainPassphrase(a, settings.encrypt, false);
-    struct TWipe {
-        std::u16string& p;
-        ~TWipe() { WipePassphrase(p); }
-    } wipe{passphrase};
+    // The run keeps this one until it ends; each job gets a copy of its own and drops it.
+    const TSecretText passphrase = ObtainPassphrase(a, settings.encrypt, false);
     std::vector<fs::path> madeFolders;
     if (a.Value("--target-directory"))
         madeFolders = MakeOutputFolders(items);
@@ -294,7 +291,7 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
             params.MemoryLimitKiB = settings.memoryLimitKiB;
             params.KeyCache = keyCache;
             params.RefuseNoise = !settings.encrypt && !settings.anyway;
-            params.Passphrase = passphrase;
+            params.Passphrase = passphrase.Clone();
             int64_t reported = 0;
             cipher->SetOnProgressEvent([&](const void*, int32_t pct) {
                 const int64_t now = item.size * pct / 100;
@@ -313,7 +310,6 @@ int RunManyFileJobs(const ParsedArgs& a, const TFileJobSettings& settings) {
             } catch (const std::exception& e) {
                 progress.Failed(item.input + ": " + e.what());
             }
-            WipePassphrase(params.Passphrase);  // what a move may leave in a short string's own buffer
             if (ok)
                 progress.Bytes(item.size - reported);
             if (ok || !TStopOnSignals::Received())

@@ -128,10 +128,8 @@ int RunOneFileJob(const ParsedArgs& a, const TFileJobSettings& settings) {
         // The job takes the passphrase and wipes it once the key is derived.
         outcome = RunFileJob(std::move(params), *cipher, *hash);
     } catch (const EFileJob& e) {
-        WipePassphrase(params.Passphrase);
         throw std::runtime_error(FailureText(e, input));
     }
-    WipePassphrase(params.Passphrase);
     if (outcome == TJobOutcome::Cancelled) {
         const int sig = TStopOnSignals::Received();
         std::fprintf(stderr, "\nlockvane-cli: stopped by %s; '%s' was left as it was\n",

@@ -199,7 +199,7 @@ void CheckChoicesAgainstFile(const TFileJobSettings& settings, const std::string
 // The passphrase as text. Its bytes are read in the locale's encoding; bytes that are not valid
 // there are refused rather than replaced, since a replacement would make different passphrases
 // give the same key.
-std::u16string ObtainPassphrase(const ParsedArgs& a, bool encrypt, bool stdinIsData) {
+TSecretText ObtainPassphrase(const ParsedArgs& a, bool encrypt, bool stdinIsData) {
     std::string typed = ObtainPassphraseBytes(a, encrypt, stdinIsData);
     std::optional<std::u16string> text = AnsiToWideExact(typed, LocaleCodePage());
     WipeString(typed);
@@ -207,13 +207,9 @@ std::u16string ObtainPassphrase(const ParsedArgs& a, bool encrypt, bool stdinIsD
         throw std::runtime_error("the passphrase is not valid " + LocaleCodePage() +
                                  " text (the locale's encoding); give it in that encoding (--codepage CP then "
                                  "chooses the code page it is hashed in)");
-    std::u16string result = std::move(*text);
-    WipePassphrase(*text);
+    TSecretText result(*text);
+    SecureZero(text->data(), text->capacity() * sizeof(char16_t));
     return result;
-}
-
-void WipePassphrase(std::u16string& text) {
-    SecureZero(text.data(), text.capacity() * sizeof(char16_t));
 }
 
 void RefuseTerminalOutput(int fd, const std::string& name) {

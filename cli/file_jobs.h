@@ -10,6 +10,7 @@
 #include "crypto/registry.h"
 #include "job/FileJob.h"
 #include "job/JobError.h"
+#include "platform/Secret.h"
 
 // The options of encrypt and of decrypt (which adds --anyway), for one pair of files and for many.
 const std::vector<OptionRule>& EncryptRules();
@@ -48,10 +49,7 @@ TFileJobSettings ReadFileJobSettings(const ParsedArgs& a, bool encrypt);
 // The passphrase from -p, --passphrase-fd or the terminal (twice to confirm when encrypting),
 // as text in the locale's encoding. When standard input carries the data it is refused as the
 // passphrase's source.
-std::u16string ObtainPassphrase(const ParsedArgs& a, bool encrypt, bool stdinIsData);
-
-// Wipes the text's whole buffer.
-void WipePassphrase(std::u16string& text);
+TSecretText ObtainPassphrase(const ParsedArgs& a, bool encrypt, bool stdinIsData);
 
 // Refuses (std::runtime_error) to write encrypted or decrypted bytes to a terminal.
 void RefuseTerminalOutput(int fd, const std::string& name);

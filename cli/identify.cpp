@@ -52,13 +52,9 @@ int CmdIdentify(const std::vector<std::string>& args) {
                     recorded->Text.c_str());
         return 0;
     }
-    std::u16string passphrase = ObtainPassphrase(a, false, false);
-    struct TWipe {
-        std::u16string& p;
-        ~TWipe() { WipePassphrase(p); }
-    } wipe{passphrase};
+    const TSecretText passphrase = ObtainPassphrase(a, false, false);
 
-    const std::vector<TIdentifiedPair> found = IdentifyPairs(head.data(), head.size(), passphrase, settings.codepage);
+    const std::vector<TIdentifiedPair> found = IdentifyPairs(head.data(), head.size(), passphrase.view(), settings.codepage);
     if (found.empty()) {
         const std::string damaged = DamagedBodyDescription(head);
         if (!damaged.empty()) {

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crypto/registry.h"
@@ -102,7 +103,7 @@ bool RunJob(const std::string& file, const std::u16string& passphrase, const TDC
     std::unique_ptr<TDCP_cipher> cipher(cc.Create());
     std::unique_ptr<TDCP_hash> hash(hc.Create());
     try {
-        if (RunFileJob(p, *cipher, *hash) != TJobOutcome::Completed)
+        if (RunFileJob(std::move(p), *cipher, *hash) != TJobOutcome::Completed)
             std::abort();
     } catch (const EFileJob& e) {
         const bool explained = (e.Cause() == TJobFailure::InputTooShort && file.size() < HeaderSize(*cipher)) ||

@@ -124,13 +124,13 @@ std::unique_ptr<TDCP_blockcipher> NewTwin(const TDCP_blockcipher& cipher) {
 struct TJobSecrets {
     TDCP_cipher& cipher;
     TDCP_hash& hash;
-    std::u16string& passphrase;
+    TSecretText& passphrase;
     TSecretBytes digest;
     TSecretBytes passBytes;
     std::vector<std::unique_ptr<TDCP_blockcipher>> helpers;
 
     ~TJobSecrets() {
-        SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
+        passphrase.clear();
         cipher.Burn();
         for (auto& h : helpers)
             h->Burn();
@@ -194,9 +194,9 @@ TJobOutcome RunAuthenticatedJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDC
     struct TBurn {
         TDCP_cipher& cipher;
         TDCP_hash& hash;
-        std::u16string& passphrase;
+        TSecretText& passphrase;
         ~TBurn() {
-            SecureZero(passphrase.data(), passphrase.capacity() * sizeof(char16_t));
+            passphrase.clear();
             cipher.Burn();
             hash.Burn();
             ScrubStack();
@@ -213,8 +213,8 @@ TJobOutcome RunAuthenticatedJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDC
                                                    " are for the legacy format)");
         choice.Argon2 = Params.KeyStretching;
     }
-    const TKeyBytes passphrase = NormalizedPassphrase(Params.Passphrase);
-    SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
+    const TKeyBytes passphrase = NormalizedPassphrase(Params.Passphrase.view());
+    Params.Passphrase.clear();
 
     TJobInput in = OpenInput(Params, true);
     std::unique_ptr<TJobTarget> output;
@@ -294,7 +294,7 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
     try {
         head = PeekInput(Params);
     } catch (...) {
-        SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
+        Params.Passphrase.clear();
         Cipher.Burn();
         Hash.Burn();
         throw;
@@ -302,7 +302,7 @@ TJobOutcome RunFileJob(TFileJobParams Params, TDCP_cipher& Cipher, TDCP_hash& Ha
     if (auth::HasMagic(head.bytes.data(), head.bytes.size()))
         return RunAuthenticatedJob(Params, Cipher, Hash, &head);
     if (Params.VerifyOnly) {
-        SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
+        Params.Passphrase.clear();
         Cipher.Burn();
         Hash.Burn();
         throw EFileJob(TJobFailure::Unsupported, "only authenticated files can be verified: " +
@@ -315,7 +315,7 @@ namespace {
 
 // Decryption hashes characters the code page cannot hold as "?", as the old systems did; a new
 // file is never made with a passphrase that other passphrases would open as well.
-void RefuseUnrepresentable(const std::u16string& Passphrase, const std::string& CodePage) {
+void RefuseUnrepresentable(std::u16string_view Passphrase, const std::string& CodePage) {
     const std::string cp = CodePage.empty() ? SystemCodePage() : CodePage;
     if (const std::optional<char32_t> c = FirstUnrepresentable(Passphrase, cp))
         throw EFileJob(TJobFailure::Passphrase, "the passphrase holds the character " + CharacterName(*c) +
@@ -325,10 +325,10 @@ void RefuseUnrepresentable(const std::u16string& Passphrase, const std::string& 
 
 TJobOutcome RunLegacyJob(TFileJobParams& Params, TDCP_cipher& Cipher, TDCP_hash& Hash, const TInputHead* head) {
     TJobSecrets secrets{Cipher, Hash, Params.Passphrase, {}, {}, {}};
-    secrets.passBytes = JobPassphraseBytes(Params.Passphrase, Params.CodePage);
+    secrets.passBytes = JobPassphraseBytes(Params.Passphrase.view(), Params.CodePage);
     if (Params.ModeEncrypt)
-        RefuseUnrepresentable(Params.Passphrase, Params.CodePage);
-    SecureZero(Params.Passphrase.data(), Params.Passphrase.capacity() * sizeof(char16_t));
+        RefuseUnrepresentable(Params.Passphrase.view(), Params.CodePage);
+    Params.Passphrase.clear();
 
     TJobInput in = OpenInput(Params, true);
     std::unique_ptr<TFileStream>& input = in.stream;

@@ -14,6 +14,7 @@
 #include "job/JobError.h"
 #include "job/KeyStretch.h"
 #include "job/LegacyFormat.h"
+#include "platform/Secret.h"
 
 enum class TJobOutcome { Completed, Cancelled };
 
@@ -21,11 +22,11 @@ enum class TJobOutcome { Completed, Cancelled };
 // in (an authenticated file starts with its magic, see job/AuthenticatedFormat.h).
 enum class TFileFormat { Legacy, Authenticated };
 
-struct TFileJobParams {
+// Everything a file job is told but the passphrase: plain values, copied freely.
+struct TFileJobOptions {
     bool ModeEncrypt = true;
     std::string InputFile;  // file names as the operating system takes them (UTF-8 on Linux)
     std::string OutputFile;
-    std::u16string Passphrase;
     std::string CodePage;  // empty: the system code page
     // May an existing regular file under OutputFile be replaced (the window's "Overwrite?" Yes,
     // the command line's -f)? Without it the job refuses, also when the file appears while the
@@ -61,6 +62,20 @@ struct TFileJobParams {
     // and the output stays as it was; otherwise OnNoise, if set, is told and the job goes on.
     bool RefuseNoise = false;
     std::function<void()> OnNoise;
+};
+
+struct TFileJobParams : TFileJobOptions {
+    // The job drops it as soon as the key is derived. A run of many files keeps one until the
+    // run ends and hands each job a copy of its own.
+    TSecretText Passphrase;
+
+    // The same settings with a copy of the passphrase of its own, for a further job.
+    TFileJobParams Clone() const {
+        TFileJobParams copy;
+        static_cast<TFileJobOptions&>(copy) = *this;
+        copy.Passphrase = Passphrase.Clone();
+        return copy;
+    }
 };
 
 // Checks the input and the output name as RunFileJob does, creating nothing, so that a front end

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "app/DecryptionCheck.h"
 #include "crypto/blockciphers/rijndael.h"
@@ -46,7 +47,7 @@ TEST(DecryptionCheck, OffersOnlyAPairTheCallerAcceptsAndLeavesTheRightPairAlone)
     const TDCP_hashclass& md5 = *FindHashClass("MD5");
     std::unique_ptr<TDCP_cipher> cipher(blowfish.Create());
     std::unique_ptr<TDCP_hash> hash(md5.Create());
-    RunFileJob(params, *cipher, *hash);
+    RunFileJob(std::move(params), *cipher, *hash);
 
     auto any = [](const TDCP_cipherclass&, const TDCP_hashclass&) { return true; };
     std::unique_ptr<TDCP_cipher> chosen(FindCipherClass("Serpent")->Create());

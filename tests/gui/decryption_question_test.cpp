@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "job/FileJob.h"
 #include "tests/gui/window_fixture.h"
@@ -42,7 +43,7 @@ protected:
         params.Passphrase = u"right one";
         std::unique_ptr<TDCP_cipher> cipher(FindCipherClass("Twofish")->Create());
         std::unique_ptr<TDCP_hash> hash(FindHashClass("SHA256")->Create());
-        RunFileJob(params, *cipher, *hash);
+        RunFileJob(std::move(params), *cipher, *hash);
     }
 
     void Decrypt(const std::string& passphrase) {

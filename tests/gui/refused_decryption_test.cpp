@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "app/DecryptionCheck.h"
 #include "job/FileJob.h"
@@ -102,7 +103,7 @@ TEST_F(RefusedDecryptionTest, AZeroedOrConstantEncryptedFileIsCalledDamaged) {
     params.Passphrase = u"the passphrase";
     std::unique_ptr<TDCP_cipher> cipher(FindCipherClass("3DES")->Create());
     std::unique_ptr<TDCP_hash> hash(FindHashClass("Haval (256bit, 5 passes)")->Create());
-    ASSERT_EQ(RunFileJob(params, *cipher, *hash), TJobOutcome::Completed);
+    ASSERT_EQ(RunFileJob(std::move(params), *cipher, *hash), TJobOutcome::Completed);
     const std::vector<uint8_t> sealed = ReadFile(dir.File("letter.enc"));
     for (const auto& [fill, what] : {std::pair<uint8_t, const char*>{0x00, "all zero bytes"},
                                      std::pair<uint8_t, const char*>{0xA5, "the byte 0xA5 repeated"}}) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "job/FileJob.h"
 #include "crypto/registry.h"
@@ -30,7 +31,7 @@ TEST(AllPairs, EveryCipherWithEveryHashRoundTripsWithTheRightHeaderAndKey) {
             p.Passphrase = u"pair test";
             p.CodePage = "UTF-8";
             p.ReplaceExisting = true;
-            ASSERT_EQ(RunFileJob(p, *cipher, *hash), TJobOutcome::Completed);
+            ASSERT_EQ(RunFileJob(p.Clone(), *cipher, *hash), TJobOutcome::Completed);
             const auto enc = ReadFile(dir.File("e"));
             const size_t header = 8 + static_cast<size_t>(cc.GetBlockSize() / 8);
             ASSERT_EQ(enc.size(), header + plain.size());
@@ -51,7 +52,7 @@ TEST(AllPairs, EveryCipherWithEveryHashRoundTripsWithTheRightHeaderAndKey) {
             p.ModeEncrypt = false;
             p.InputFile = dir.File("e");
             p.OutputFile = dir.File("d");
-            ASSERT_EQ(RunFileJob(p, *cipher, *hash), TJobOutcome::Completed);
+            ASSERT_EQ(RunFileJob(std::move(p), *cipher, *hash), TJobOutcome::Completed);
             EXPECT_EQ(ReadFile(dir.File("d")), plain);
         }
     }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "crypto/registry.h"
 #include "job/FileJob.h"
@@ -46,7 +47,7 @@ TEST(DamagedFile, AConstantBodyDecryptsToNoiseWithEveryPairAndIsDescribed) {
         p.Passphrase = u"correct horse";
         p.CodePage = "UTF-8";
         p.ReplaceExisting = true;
-        ASSERT_EQ(RunFileJob(p, *cipher, *hash), TJobOutcome::Completed);
+        ASSERT_EQ(RunFileJob(std::move(p), *cipher, *hash), TJobOutcome::Completed);
 
         std::vector<uint8_t> file = ReadFile(dir.File("enc"));
         const size_t header = HeaderSize(*cipher);

@@ -7,6 +7,7 @@
 #include <nettle/arcfour.h>
 
 #include <cstring>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,13 +167,13 @@ TEST(FileJob, PassphraseIsHashedInTheChosenCodePage) {
     TDCP_md5 md5;
     auto p = Params(true, dir.File("p"), dir.File("e"), u"caf\u00e9");
     p.CodePage = "CP1252";
-    RunFileJob(p, rc4, md5);
+    RunFileJob(std::move(p), rc4, md5);
     auto d = Params(false, dir.File("e"), dir.File("d-utf8"), u"caf\u00e9");
-    RunFileJob(d, rc4, md5);
+    RunFileJob(d.Clone(), rc4, md5);
     EXPECT_NE(ReadFile(dir.File("d-utf8")), ReadFile(dir.File("p"))) << "UTF-8 bytes give another key";
     d.CodePage = "CP1252";
     d.OutputFile = dir.File("d-1252");
-    RunFileJob(d, rc4, md5);
+    RunFileJob(std::move(d), rc4, md5);
     EXPECT_EQ(ReadFile(dir.File("d-1252")), ReadFile(dir.File("p")));
 }
 
@@ -260,7 +261,7 @@ TEST(FileJob, AStopBeforeTheCommitLeavesTheOutputAsItWasWhateverTheSize) {
                 c->SetCancelByCallingThread(true);
                 TFileJobParams p = Params(encrypt, dir.File("p"), dir.File("e"), u"x");
                 p.ReplaceExisting = true;
-                EXPECT_EQ(RunFileJob(p, *c, md5), TJobOutcome::Cancelled);
+                EXPECT_EQ(RunFileJob(p.Clone(), *c, md5), TJobOutcome::Cancelled);
                 EXPECT_EQ(ReadFile(dir.File("e")), (std::vector<uint8_t>{'o', 'l', 'd'}));
                 // Asked for during the last progress report, after every byte was written.
                 c->SetCancelByCallingThread(false);
@@ -268,7 +269,7 @@ TEST(FileJob, AStopBeforeTheCommitLeavesTheOutputAsItWasWhateverTheSize) {
                     if (pct == 100)
                         c->SetCancelByCallingThread(true);
                 });
-                EXPECT_EQ(RunFileJob(p, *c, md5), TJobOutcome::Cancelled);
+                EXPECT_EQ(RunFileJob(std::move(p), *c, md5), TJobOutcome::Cancelled);
                 EXPECT_EQ(ReadFile(dir.File("e")), (std::vector<uint8_t>{'o', 'l', 'd'}));
                 c->SetOnProgressEvent(nullptr);
                 c->SetCancelByCallingThread(false);
@@ -298,7 +299,7 @@ TEST(FileJob, RefuseNoiseFailsAWrongKeyBeforeAnyByteIsWrittenOnOneCoreAndOnMany)
         EXPECT_EQ(ReadFile(dir.File("d")), (std::vector<uint8_t>{'o', 'l', 'd'}));
         TFileJobParams right = Params(false, dir.File("e"), dir.File("d"), u"right");
         right.RefuseNoise = true;
-        EXPECT_EQ(RunFileJob(right, aes, md5), TJobOutcome::Completed);
+        EXPECT_EQ(RunFileJob(std::move(right), aes, md5), TJobOutcome::Completed);
         EXPECT_EQ(ReadFile(dir.File("d")), ReadFile(dir.File("p")));
     }
 }

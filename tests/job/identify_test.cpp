@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "crypto/registry.h"
 #include "job/FileJob.h"
@@ -59,7 +60,7 @@ protected:
         p.Passphrase = pass;
         p.CodePage = "UTF-8";
         p.ReplaceExisting = true;
-        EXPECT_EQ(RunFileJob(p, *cipher, *hash), TJobOutcome::Completed);
+        EXPECT_EQ(RunFileJob(std::move(p), *cipher, *hash), TJobOutcome::Completed);
         return dir.File("enc");
     }
     TempDir dir;

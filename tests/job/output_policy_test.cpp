@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "crypto/cipher/rc4.h"
 #include "crypto/hashes/md5.h"
@@ -155,7 +156,7 @@ TEST(OutputPolicy, TheOutputsModeFollowsTheTargetOrTheInputOrTheUmask) {
         TDCP_md5 md5;
         TFileJobParams p = Params(dir.File("p"), dir.File("out"), true);
         p.ModeEncrypt = c.encrypt;
-        const TJobOutcome outcome = RunFileJob(p, rc4, md5);
+        const TJobOutcome outcome = RunFileJob(std::move(p), rc4, md5);
         umask(saved);
         EXPECT_EQ(outcome, TJobOutcome::Completed);
         struct stat st{};

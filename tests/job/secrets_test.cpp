@@ -79,7 +79,7 @@ std::vector<std::string> FindInProcess(pid_t pid, const std::vector<Needle>& nee
     {
         std::optional<std::u16string> text = AnsiToWideExact(typed, "UTF-8");
         SecureZero(typed.data(), typed.capacity());
-        params.Passphrase = std::move(*text);
+        params.Passphrase = *text;
         SecureZero(text->data(), text->capacity() * sizeof(char16_t));
     }
     int status = 0;
@@ -91,7 +91,6 @@ std::vector<std::string> FindInProcess(pid_t pid, const std::vector<Needle>& nee
         } catch (...) {
             status = 1;
         }
-        SecureZero(params.Passphrase.data(), params.Passphrase.capacity() * sizeof(char16_t));
     }
     // The job left the process non-dumpable; the parent reads it as a debugger would, which
     // without privileges needs this back.

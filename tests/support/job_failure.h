@@ -10,7 +10,7 @@
 
 inline TJobFailure FailureOf(const TFileJobParams& p, TDCP_cipher& c, TDCP_hash& h, std::string* message = nullptr) {
     try {
-        RunFileJob(p, c, h);
+        RunFileJob(p.Clone(), c, h);
     } catch (const EFileJob& e) {
         if (message)
             *message = e.what();
