@@ -50,15 +50,15 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 
 # The thread checker over what runs threads: the ciphers' shared tables, the verdict, the job's pipeline, the
 # runtime's threads, the window's job thread and the window. Qt's own hand-overs are suppressed (see
-# the file); the screen-reader check, which adds the accessibility bus's own threads, runs in the
-# plain builds.
+# the file); the screen-reader check, which adds the accessibility bus's own threads, and the lost
+# X session check, whose timings are the real program's, run in the plain builds.
 stage "thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCKVANE_TSAN=ON -DLOCKVANE_TESTS=ON >/dev/null
 # Everything is built: the suites' script tests run the programs of the same build.
 cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS="suppressions=$root/tests/gui/tsan-qt.supp:halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir build-tsan -j"$jobs" --output-on-failure -L 'crypto|job|verdict|platform|app|gui' \
-  -E 'Scales|gui_accessibility_tree'
+  -E 'Scales|gui_accessibility_tree|gui_lost_session'
 
 stage "fuzz targets"
 bash scripts/fuzz.sh 30

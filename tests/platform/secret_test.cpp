@@ -90,7 +90,8 @@ TEST(SecretBytes, StorageIsLockedOutOfCoreDumpsAndReleasedWhenCleared) {
     const std::string flags = VmFlagsOf(s.data());
     ASSERT_FALSE(flags.empty()) << "no mapping holds the secret";
     EXPECT_NE(flags.find(" dd"), std::string::npos) << flags;  // MADV_DONTDUMP
-#if !defined(__SANITIZE_ADDRESS__)  // its mlock does nothing and reports success
+// The sanitizers' own mlock does nothing and reports success.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     if (s.locked())
         EXPECT_NE(flags.find(" lo"), std::string::npos) << flags;
     else
