@@ -5,7 +5,6 @@ handed to one start of the program with every argument intact.
 
 Usage: nautilus_extension_test.py LOCKVANE-SYSTEM-VERBS
 """
-import importlib.util
 import os
 import subprocess
 import sys
@@ -84,9 +83,11 @@ class FileInfo:
 def load(program, work):
     subprocess.run([sys.argv[1], program, work], check=True, stdout=subprocess.DEVNULL)
     path = os.path.join(work, "nautilus-python/extensions/lockvane.py")
-    spec = importlib.util.spec_from_file_location("lockvane_extension_%d" % len(spawned), path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    # Run the extension's source as a module of its own, as the file manager's loader does.
+    module = types.ModuleType("lockvane_extension_%d" % len(spawned))
+    module.__file__ = path
+    with open(path, encoding="utf-8") as source:
+        exec(compile(source.read(), path, "exec"), module.__dict__)
     providers = [v for v in vars(module).values() if isinstance(v, type) and issubclass(v, MenuProvider)]
     check(len(providers) == 1, "one menu provider (found %d)" % len(providers))
     return providers[0]()

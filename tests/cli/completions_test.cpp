@@ -122,10 +122,10 @@ Offer ReadZsh(const std::string& text) {
         o.commands.insert((*it)[1]);
     const std::string block = CaseBlock(text, "case $words[2] in");
     const std::regex entry(R"(([a-z0-9|-]+)\)([\s\S]*?);;)");
-    // An option is a brace pair {-x,--long} or a spec that starts with its name: '--long[...]',
+    // An option is a brace pair {-x,--long} or an entry that starts with its name: '--long[...]',
     // or '(exclusions)--long[...]'.
     const std::regex brace(R"(\{(-[A-Za-z0-9-]+),(--[A-Za-z0-9-]+)\})");
-    const std::regex spec(R"(['\)](--?[A-Za-z0-9][A-Za-z0-9-]*)\[)");
+    const std::regex named(R"(['\)](--?[A-Za-z0-9][A-Za-z0-9-]*)\[)");
     for (std::sregex_iterator it(block.begin(), block.end(), entry), end; it != end; ++it) {
         std::string body = (*it)[2];
         for (const auto& [name, content] : arrays)
@@ -138,7 +138,7 @@ Offer ReadZsh(const std::string& text) {
                 names.insert((*b)[1]);
                 names.insert((*b)[2]);
             }
-            for (std::sregex_iterator s(body.begin(), body.end(), spec), e; s != e; ++s)
+            for (std::sregex_iterator s(body.begin(), body.end(), named), e; s != e; ++s)
                 names.insert((*s)[1]);
         }
     }
