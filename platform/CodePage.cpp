@@ -196,6 +196,10 @@ std::string Utf16ToUtf8(const std::u16string& s) {
 
 namespace {
 
+// DroppedByIconv: glibc converts some characters (the Unicode tag characters, for one) to no byte
+// at all. The page has no form of them, so encoding treats them as characters it cannot
+// represent: "?" in the text, and named when an encryption passphrase is refused.
+
 // Text in the code page cp, handed to Append(const char*, size_t) a character at a time.
 template <typename A>
 void EncodeWide(std::u16string_view Text, const std::string& cp, A&& Append) {
@@ -222,7 +226,12 @@ void EncodeWide(std::u16string_view Text, const std::string& cp, A&& Append) {
         }
         char unit[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
                         static_cast<char>((c >> 16) & 0xFF), static_cast<char>(c >> 24)};
-        if (!conv.Convert(unit, 4, Append))
+        size_t produced = 0;
+        const bool ok = conv.Convert(unit, 4, [&](const char* p, size_t n) {
+            produced += n;
+            Append(p, n);
+        });
+        if (!ok || produced == 0)  // see DroppedByIconv
             Append("?", 1);
         SecureZero(unit, sizeof(unit));
     });
@@ -281,7 +290,7 @@ std::optional<char32_t> FirstUnrepresentable(std::u16string_view Text, const std
             char unit[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
                             static_cast<char>((c >> 16) & 0xFF), static_cast<char>(c >> 24)};
             out.clear();
-            if (!conv.Convert(unit, 4, out))
+            if (!conv.Convert(unit, 4, out) || out.empty())  // see DroppedByIconv
                 note(c, at);
             SecureZero(unit, sizeof(unit));
         }

@@ -26,6 +26,7 @@ TEST(CodePage, ConvertsToTheChosenCodePage) {
         {"ISO-8859-1", u"\u20ac", "?"},                 // ... and none in Latin-1
         {"CP1252", u"\u4e2d\u6587", "??"},              // no Chinese in CP1252
         {"CP1252", u"a\U0001F600b", "a?b"},             // a surrogate pair is one character
+        {"CP1252", u"a\U000E0041b", "a?b"},             // a tag character, which iconv drops unmarked
         {"UTF-8", u"caf\u00e9", "caf\xc3\xa9"},
         {"UTF-8", std::u16string(1, char16_t(0xD800)), "?"},  // unpaired surrogate
         {"CP1251", u"\u0416", "\xc6"},
@@ -75,6 +76,7 @@ TEST(CodePage, NamesTheFirstCharacterTheCodePageCannotHold) {
         {"UTF-8", u"\U0001F600 \u017C", std::nullopt, ""},
         {"UTF-8", std::u16string(u"ab") + char16_t(0xDC00), char32_t(0xDC00), "U+DC00"},  // unpaired surrogate
         {"CP1252", u"tab\there", std::nullopt, ""},
+        {"CP1252", u"x\U000E0041", U'\U000E0041', "U+E0041 '\xF3\xA0\x81\x81'"},  // a tag character, no byte in CP1252
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codepage);
